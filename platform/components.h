@@ -1,0 +1,214 @@
+#pragma once
+// The engine's own components that behaviours talk to: cameras, effects, UI,
+// renderers, the on-screen controls, the view shake and the mesh deformers.
+// Each is working state; drawing them is the renderer's business.
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace plat {
+
+// A view camera. The view is the first active camera in hierarchy order.
+class Camera : public Component {
+  PLAT_COMPONENT(Camera)
+ public:
+  float fieldOfView = 60.0f;  // vertical, degrees
+  float nearClip = 0.1f;
+  float farClip = 500.0f;
+  void DeclareFields(Fields& f) override;
+
+  // World-space ray through a screen point (pixels, origin bottom left).
+  void ScreenPointToRay(const Vec2& screen, const Vec2& screenSize, Vec3& origin,
+                        Vec3& direction) const;
+};
+
+class ParticleEffect : public Component {
+  PLAT_COMPONENT(ParticleEffect)
+ public:
+  bool playOnStart = true;
+  bool loop = false;
+  float duration = 1.0f;      // seconds of scaled time for one run
+  bool destroyOnEnd = false;  // removes its object once a run ends
+  Vec3 color{1.0f, 1.0f, 1.0f};
+  float size = 0.2f;
+  int32_t count = 20;
+  float speed = 2.0f;
+  void DeclareFields(Fields& f) override;
+
+  void Play();
+  void Stop();
+  bool IsPlaying() const { return playing_; }
+  float time() const { return time_; }
+  // Advances by scaled time; the runtime calls it once a frame.
+  void Advance(float dt);
+
+ private:
+  friend class Scene;
+  bool playing_ = false;
+  bool autoStarted_ = false;
+  float time_ = 0.0f;
+};
+
+class UIText : public Component {
+  PLAT_COMPONENT(UIText)
+ public:
+  std::string text;
+  float fontSize = 32.0f;
+  Vec2 anchor{0.5f, 0.9f};  // screen fraction, origin bottom left
+  Vec3 color{1.0f, 1.0f, 1.0f};
+  void DeclareFields(Fields& f) override;
+};
+
+class MeshRenderer : public Component {
+  PLAT_COMPONENT(MeshRenderer)
+ public:
+  std::string mesh = "box";  // box, sphere, capsule, cylinder, plane, grid
+  Vec3 size{1.0f, 1.0f, 1.0f};
+  Material material;
+  Vec2 textureOffset;  // main texture offset, scrolls a texture
+  bool enabled = true;
+  void DeclareFields(Fields& f) override;
+};
+
+class SpriteRenderer : public Component {
+  PLAT_COMPONENT(SpriteRenderer)
+ public:
+  bool enabled = true;
+  std::string sprite;
+  Vec3 color{1.0f, 1.0f, 1.0f};
+  void DeclareFields(Fields& f) override;
+};
+
+// Fired once, it makes the active view shake.
+class ImpulseSource : public Component {
+  PLAT_COMPONENT(ImpulseSource)
+ public:
+  float amplitude = 0.3f;
+  float duration = 0.4f;
+  float frequency = 25.0f;
+  void DeclareFields(Fields& f) override;
+  void Fire();
+};
+
+// The on-screen joystick; its values come from the player's finger or from
+// the input script, fresh every frame.
+class Joystick : public Component {
+  PLAT_COMPONENT(Joystick)
+ public:
+  float horizontal = 0.0f;
+  float vertical = 0.0f;
+  float radius = 80.0f;  // pixels
+  void DeclareFields(Fields& f) override;
+  float Horizontal() const { return horizontal; }
+  float Vertical() const { return vertical; }
+  Vec2 Direction() const { return {horizontal, vertical}; }
+};
+
+class Slider : public Component {
+  PLAT_COMPONENT(Slider)
+ public:
+  float value = 0.0f;
+  float minValue = 0.0f;
+  float maxValue = 1.0f;
+  void DeclareFields(Fields& f) override;
+};
+
+class UIButton : public Component {
+  PLAT_COMPONENT(UIButton)
+ public:
+  std::string label;
+  void DeclareFields(Fields& f) override;
+};
+
+// Mesh deformers: parameters only; the renderer bends the mesh.
+class MagnetDeformer : public Component {
+  PLAT_COMPONENT(MagnetDeformer)
+ public:
+  float factor = 0.0f;
+  bool enabled = true;
+  float radius = 1.0f;
+  void DeclareFields(Fields& f) override;
+};
+
+class BendDeformer : public Component {
+  PLAT_COMPONENT(BendDeformer)
+ public:
+  float angle = 0.0f;  // degrees
+  void DeclareFields(Fields& f) override;
+};
+
+class WaveDeformer : public Component {
+  PLAT_COMPONENT(WaveDeformer)
+ public:
+  float speed = 1.0f;
+  float amplitude = 0.2f;
+  void DeclareFields(Fields& f) override;
+  float waveLength() const { return waveLength_; }
+  void SetWaveLength(float v) { waveLength_ = v < 0.0f ? 0.0f : v; }
+
+ private:
+  float waveLength_ = 1.0f;
+};
+
+class BulgeDeformer : public Component {
+  PLAT_COMPONENT(BulgeDeformer)
+ public:
+  float factor = 0.0f;
+  void DeclareFields(Fields& f) override;
+};
+
+class SineDeformer : public Component {
+  PLAT_COMPONENT(SineDeformer)
+ public:
+  float amplitude = 0.1f;
+  float frequency = 1.0f;
+  void DeclareFields(Fields& f) override;
+};
+
+enum class IkGoal { kLeftHand = 0, kRightHand = 1, kLeftFoot = 2, kRightFoot = 3 };
+
+struct IkGoalState {
+  float positionWeight = 0.0f;
+  float rotationWeight = 0.0f;
+  Vec3 position;
+  Quat rotation;
+};
+
+// The animation controller: named parameters, playback speed, enabled flag
+// and the four IK goals. While enabled it poses the character (and calls the
+// IK pass of the behaviours on its object); disabled, the bones are left to
+// physics.
+class Animator : public Component {
+  PLAT_COMPONENT(Animator)
+ public:
+  std::string controller;  // name of the clip set in assets
+  float speed = 1.0f;
+  void DeclareFields(Fields& f) override;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
+  void SetBool(const std::string& name, bool v) { bools_[name] = v; }
+  bool GetBool(const std::string& name) const;
+  void SetInteger(const std::string& name, int32_t v) { ints_[name] = v; }
+  int32_t GetInteger(const std::string& name) const;
+
+  IkGoalState& goal(IkGoal g) { return goals_[static_cast<int>(g)]; }
+  const IkGoalState& goal(IkGoal g) const { return goals_[static_cast<int>(g)]; }
+  void SetIKPositionWeight(IkGoal g, float w) { goal(g).positionWeight = w; }
+  void SetIKRotationWeight(IkGoal g, float w) { goal(g).rotationWeight = w; }
+  void SetIKPosition(IkGoal g, const Vec3& p) { goal(g).position = p; }
+  void SetIKRotation(IkGoal g, const Quat& q) { goal(g).rotation = q; }
+
+ private:
+  bool enabled_ = true;
+  std::map<std::string, bool> bools_;
+  std::map<std::string, int32_t> ints_;
+  std::array<IkGoalState, 4> goals_{};
+};
+
+}  // namespace plat

@@ -1,0 +1,132 @@
+#pragma once
+// A scene object: name, tag, active flag, a local pose under its parent,
+// children in hierarchy order and components. World poses are derived from
+// the parent chain on demand, so there is no cached state to go stale.
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/math.h"
+
+namespace plat {
+
+class Scene;
+
+class SceneObject {
+ public:
+  SceneObject(Scene& scene, ObjectId id, std::string name);
+  ~SceneObject();
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  Scene& scene() const { return scene_; }
+  ObjectId id() const { return id_; }
+  ObjectRef ref() { return ObjectRef(this); }
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(const std::string& tag) const { return tag_ == tag; }
+
+  bool activeSelf() const { return active_; }
+  // False when this object or any ancestor is inactive: such objects get no
+  // hooks and are invisible to look-ups.
+  bool activeInHierarchy() const;
+  void SetActive(bool active);
+  bool destroyPending() const { return destroyPending_; }
+
+  SceneObject* parent() const { return parent_; }
+  const std::vector<SceneObject*>& children() const { return children_; }
+  SceneObject* FindChild(const std::string& name) const;
+  // Slash-separated names from the root ("MotorCycle/Bike").
+  std::string path() const;
+
+  // Local pose.
+  const Vec3& localPosition() const { return localPosition_; }
+  const Quat& localRotation() const { return localRotation_; }
+  const Vec3& localScale() const { return localScale_; }
+  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void SetLocalRotation(const Quat& q) { localRotation_ = q; }
+  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+
+  // World pose.
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossyScale() const;
+  void SetPosition(const Vec3& worldPosition);
+  void SetRotation(const Quat& worldRotation);
+  Vec3 TransformPoint(const Vec3& local) const;
+  Vec3 InverseTransformPoint(const Vec3& world) const;
+
+  Vec3 forward() const { return rotation() * Vec3::Forward(); }
+  Vec3 up() const { return rotation() * Vec3::Up(); }
+  Vec3 right() const { return rotation() * Vec3::Right(); }
+
+  // Motion operations.
+  void Translate(const Vec3& worldDelta) { SetPosition(position() + worldDelta); }
+  void RotateSelf(const Vec3& eulerDeg);  // about the object's own axes
+  void LookAt(const Vec3& point);         // world up as up
+  // Re-parents keeping the world pose; nullptr detaches to the scene root.
+  void SetParent(SceneObject* newParent);
+
+  // Components.
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+  }
+  Component* AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
+
+  template <class T>
+  T* Get() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  Component* GetByTypeName(const std::string& type) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Components of type T on this object and its descendants in hierarchy
+  // order; `activeOnly` skips inactive subtrees.
+  template <class T>
+  std::vector<T*> GetInTree(bool activeOnly) {
+    std::vector<T*> out;
+    CollectInTree<T>(this, activeOnly, out);
+    return out;
+  }
+
+ private:
+  friend class Scene;
+  Component* Attach(std::unique_ptr<Component> component);
+  template <class T>
+  static void CollectInTree(SceneObject* o, bool activeOnly, std::vector<T*>& out) {
+    if (activeOnly && !o->active_) return;
+    for (const auto& c : o->components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    for (SceneObject* child : o->children_) CollectInTree<T>(child, activeOnly, out);
+  }
+  void RemoveChild(SceneObject* child);
+
+  Scene& scene_;
+  ObjectId id_;
+  std::string name_;
+  std::string tag_;
+  bool active_ = true;
+  bool destroyPending_ = false;
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_ = Vec3::One();
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace plat
