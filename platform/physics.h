@@ -99,12 +99,12 @@ class CapsuleCollider : public Collider {
 };
 
 // Links this object's rigid body to `connectedBody` at `anchor` (local to this
-// object). "ball" turns freely, "hinge" turns about `axis` within the limits,
+// object). `kind` "ball" turns freely, "hinge" turns about `axis` within the limits,
 // "cone" swings within `swing` degrees and twists within `twist`, "fixed" holds.
 class Joint : public Component {
   PLAT_COMPONENT(Joint)
  public:
-  std::string type = "ball";
+  std::string kind = "ball";  // "type" is taken by the component type in scene files
   CompRef<RigidBody> connectedBody;
   Vec3 anchor;
   Vec3 axis{1.0f, 0.0f, 0.0f};

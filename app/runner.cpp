@@ -1,0 +1,194 @@
+#include "app/runner.h"
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "app/input_script.h"
+#include "app/session.h"
+#include "platform/state_dump.h"
+
+namespace game {
+
+namespace {
+
+const char* kUsage =
+    "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
+    "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
+    "            [--assets DIR] [--quiet]\n";
+
+bool ParseInt(const std::string& s, int64_t& out) {
+  try {
+    size_t used = 0;
+    out = std::stoll(s, &used);
+    return used == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+  try {
+    size_t used = 0;
+    out = std::stod(s, &used);
+    return used == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--list") {
+      o.list = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--dump") {
+      o.dump = true;
+    } else if (a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--level") {
+      if (!value(o.level)) return false;
+    } else if (a == "--assets") {
+      if (!value(o.assets)) return false;
+    } else if (a == "--input") {
+      if (!value(o.inputFile)) return false;
+    } else if (a == "--trace") {
+      if (!value(o.trace)) return false;
+    } else if (a == "--frames") {
+      if (!value(v)) return false;
+      if (!ParseInt(v, o.frames) || o.frames < 0) {
+        error = "--frames needs a whole number of frames, got '" + v + "'";
+        return false;
+      }
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      int64_t s = 0;
+      if (!ParseInt(v, s) || s < 0) {
+        error = "--seed needs a non-negative whole number, got '" + v + "'";
+        return false;
+      }
+      o.seed = static_cast<uint64_t>(s);
+    } else if (a == "--frame-dt") {
+      if (!value(v)) return false;
+      if (!ParseDouble(v, o.frameDt) || !(o.frameDt > 0.0) || o.frameDt > 10.0) {
+        error = "--frame-dt needs seconds above 0 and at most 10, got '" + v + "'";
+        return false;
+      }
+    } else if (a == "--size") {
+      if (!value(v)) return false;
+      auto x = v.find('x');
+      int64_t w = 0, h = 0;
+      if (x == std::string::npos || !ParseInt(v.substr(0, x), w) ||
+          !ParseInt(v.substr(x + 1), h) || w < 16 || h < 16 || w > 8192 || h > 8192) {
+        error = "--size needs WxH in pixels (16 to 8192), got '" + v + "'";
+        return false;
+      }
+      o.size = {static_cast<float>(w), static_cast<float>(h)};
+    } else {
+      error = "unknown option '" + a + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
+                 std::ostream& err) {
+  InputScript script;
+  std::string error;
+  if (!o.inputFile.empty() && !script.LoadFile(o.inputFile, error)) {
+    err << "game: " << error << "\n";
+    return 2;
+  }
+  LevelSession session;
+  SessionOptions so;
+  so.assets = o.assets;
+  so.level = o.level;
+  so.seed = o.seed;
+  so.screenSize = o.size;
+  if (!session.Open(so, error)) {
+    err << "game: " << error << "\n";
+    return 3;
+  }
+  plat::Scene& scene = session.scene();
+
+  std::unique_ptr<plat::Tracer> tracer;
+  if (!o.trace.empty()) {
+    tracer = std::make_unique<plat::Tracer>();
+    if (!tracer->Parse(scene, o.trace, error)) {
+      err << "game: --trace: " << error << "\n";
+      return 2;
+    }
+    out << tracer->Header() << "\n";
+    session.runtime().afterStep = [&] { out << tracer->Line() << "\n"; };
+  }
+
+  size_t printed = 0;
+  auto flushTimeline = [&] {
+    const auto& entries = scene.journal().entries();
+    for (; printed < entries.size(); ++printed) {
+      if (o.quiet) continue;
+      const auto& e = entries[printed];
+      timeline << "frame " << e.frame << " step " << e.step << ": " << e.text << "\n";
+    }
+  };
+
+  int64_t frames = o.frames >= 0 ? o.frames : 600;
+  plat::RawInput raw;
+  for (int64_t f = 1; f <= frames; ++f) {
+    double dt = script.Apply(f, raw, o.frameDt);
+    session.runtime().Frame(dt, raw);
+    flushTimeline();
+  }
+  if (!o.quiet)
+    timeline << "end: " << scene.frameCount() << " frames, " << scene.stepCount()
+             << " physics steps, time scale " << plat::FormatFloat(scene.timeScale()) << "\n";
+  if (o.dump) out << plat::DumpState(scene).dump(2) << "\n";
+  return 0;
+}
+
+int RunMain(int argc, char** argv) {
+  RunOptions o;
+  std::string error;
+  if (!ParseArgs(argc, argv, o, error)) {
+    std::cerr << "game: " << error << "\n" << kUsage;
+    return 2;
+  }
+  if (o.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (o.assets.empty()) o.assets = DefaultAssetsDir();
+  if (o.list) {
+    plat::Registry registry;
+    plat::SceneLoader loader(registry, o.assets);
+    for (const std::string& name : loader.ListLevels()) std::cout << name << "\n";
+    return 0;
+  }
+  if (o.level.empty()) o.level = DefaultLevel(o.assets);
+  if (!o.headless) {
+    // The window build comes later; until then every run is headless.
+    std::cerr << "game: no window in this build; playing headless\n";
+  }
+  // With a dump or a trace on standard output, the timeline moves to
+  // standard error so the output stays machine-readable.
+  std::ostream& timeline = (o.dump || !o.trace.empty()) ? std::cerr : std::cout;
+  return PlayHeadless(o, std::cout, timeline, std::cerr);
+}
+
+}  // namespace game

@@ -1,0 +1,38 @@
+#pragma once
+// The command line of `game` (see docs/command-line.md).
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+#include "platform/math.h"
+
+namespace game {
+
+struct RunOptions {
+  std::string assets;
+  std::string level;
+  bool list = false;
+  bool headless = false;
+  int64_t frames = -1;  // -1: not given
+  std::string inputFile;
+  uint64_t seed = 1;
+  double frameDt = 1.0 / 60.0;
+  plat::Vec2 size{540.0f, 960.0f};
+  bool dump = false;
+  std::string trace;
+  bool quiet = false;
+  bool help = false;
+};
+
+// Parses argv; false with a one-line message on bad usage.
+bool ParseArgs(int argc, char** argv, RunOptions& options, std::string& error);
+
+// Plays a level without a window. The timeline goes to `timeline`; the trace
+// and the dump go to `out`. Returns the process exit code.
+int PlayHeadless(const RunOptions& options, std::ostream& out, std::ostream& timeline,
+                 std::ostream& err);
+
+int RunMain(int argc, char** argv);
+
+}  // namespace game

@@ -1,0 +1,56 @@
+#include "app/session.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "levels/game_types.h"
+
+namespace game {
+
+LevelSession::LevelSession() : registry_(MakeRegistry()) {}
+LevelSession::~LevelSession() {
+  // The scene's objects refer to the loader's templates and the runtime to
+  // the scene: tear down in reverse.
+  runtime_.reset();
+  scene_.reset();
+  loader_.reset();
+}
+
+bool LevelSession::Open(const SessionOptions& options, std::string& error) {
+  runtime_.reset();
+  scene_.reset();
+  loader_ = std::make_unique<plat::SceneLoader>(registry_, options.assets);
+  plat::SceneSettings settings;
+  if (!loader_->LoadSettings(settings, error)) return false;
+  settings.screenSize = options.screenSize;
+  scene_ = std::make_unique<plat::Scene>(settings, options.seed);
+  if (!loader_->LoadLevel(options.level, *scene_, error)) {
+    scene_.reset();
+    return false;
+  }
+  runtime_ = std::make_unique<plat::Runtime>(*scene_);
+  return true;
+}
+
+std::string DefaultAssetsDir() {
+  if (const char* env = std::getenv("GAME_ASSETS"); env && *env) return env;
+#ifdef GAME_ASSETS_DIR
+  return GAME_ASSETS_DIR;
+#else
+  return "assets";
+#endif
+}
+
+std::string DefaultLevel(const std::string& assets) {
+  std::ifstream f(assets + "/project.json");
+  if (f) {
+    nlohmann::json j = nlohmann::json::parse(f, nullptr, false);
+    if (j.is_object() && j.contains("defaultLevel") && j["defaultLevel"].is_string())
+      return j["defaultLevel"].get<std::string>();
+  }
+  return "motorcycle";
+}
+
+}  // namespace game

@@ -1,0 +1,48 @@
+#pragma once
+// One level being played: the component registry, the loader (which must
+// outlive the scene, since spawns read templates through it), the scene and
+// its frame loop. The window, the headless runner and the tests all play
+// levels through this.
+
+#include <memory>
+#include <string>
+
+#include "platform/registry.h"
+#include "platform/runtime.h"
+#include "platform/scene.h"
+#include "platform/scene_loader.h"
+
+namespace game {
+
+struct SessionOptions {
+  std::string assets;  // assets folder
+  std::string level;
+  uint64_t seed = 1;
+  plat::Vec2 screenSize{540.0f, 960.0f};
+};
+
+class LevelSession {
+ public:
+  LevelSession();
+  ~LevelSession();
+
+  // Builds the level afresh (also for a restart); false with a one-line error.
+  bool Open(const SessionOptions& options, std::string& error);
+  plat::Scene& scene() { return *scene_; }
+  plat::Runtime& runtime() { return *runtime_; }
+  const plat::Registry& registry() const { return registry_; }
+  plat::SceneLoader& loader() { return *loader_; }
+
+ private:
+  plat::Registry registry_;
+  std::unique_ptr<plat::SceneLoader> loader_;
+  std::unique_ptr<plat::Scene> scene_;
+  std::unique_ptr<plat::Runtime> runtime_;
+};
+
+// The assets folder the build was made with, unless GAME_ASSETS says otherwise.
+std::string DefaultAssetsDir();
+// The level `game` opens with no arguments ("defaultLevel" in project.json).
+std::string DefaultLevel(const std::string& assets);
+
+}  // namespace game

@@ -1,0 +1,37 @@
+#include "levels/action/matrix_controller.h"
+
+#include "platform/scene_object.h"
+
+namespace game {
+
+void matrixController::DeclareFields(plat::Fields& f) {
+  f.Add("flag", flag);
+  f.Add("ragdollRigidbodies", ragdollRigidbodies).Runtime();
+  f.Add("rarm", rarm).Required();
+  f.Add("larm", larm).Required();
+  f.Add("rel", rel).Required();
+  f.Add("lel", lel).Required();
+  f.Add("waist", waist).Required();
+  f.Add("target", target);
+  f.Add("iniRot", iniRot).Runtime();
+}
+
+void matrixController::StartHook() {
+  if (plat::SceneObject* w = waist.Get()) iniRot = w->rotation();
+  ragdollRigidbodies = CollectBodies(object());
+  SetRagdoll(false);
+}
+
+void matrixController::SetRagdoll(bool isEnabled) {
+  SwitchBodiesKinematicOnly(ragdollRigidbodies, isEnabled);
+  for (const auto* arm : {&rarm, &larm, &rel, &lel})
+    if (plat::RigidBody* rb = arm->Get()) rb->SetKinematic(false);
+}
+
+void matrixController::PushRagdoll(plat::SceneObject& hit) {
+  SetRagdoll(true);
+  if (plat::RigidBody* rb = hit.Get<plat::RigidBody>())
+    rb->AddImpulse(object().forward() * -70.0f);
+}
+
+}  // namespace game

@@ -1,0 +1,41 @@
+#include "levels/game_types.h"
+
+#include "characters/ragdoll_members.h"
+#include "levels/action/matrix_controller.h"
+#include "levels/tap/motor_cycle.h"
+#include "levels/targets/baby_controller.h"
+#include "levels/targets/faller_controller.h"
+#include "levels/vehicles/chatter_controller.h"
+#include "levels/vehicles/door_controller.h"
+#include "levels/vehicles/truck2.h"
+
+namespace game {
+
+void RegisterGameBehaviours(plat::Registry& r) {
+  // Ragdoll switches.
+  r.Add<BananaRag>();
+  r.Add<RugCon>();
+  r.Add<RugConRider>();
+  r.Add<Rider2>();
+  r.Add<RiderController>();
+  r.Add<BikerMove>();
+  r.Add<DiverRagdoll>();
+  r.Add<VoxelController>();
+  // Level logic.
+  r.Add<BabyController>();
+  r.Add<ChatterController>();
+  r.Add<DoorController>();
+  r.Add<FallerController>();
+  r.Add<matrixController>();
+  r.Add<MotorCycle>();
+  r.Add<Truck2>();
+}
+
+plat::Registry MakeRegistry() {
+  plat::Registry r;
+  plat::RegisterPlatformComponents(r);
+  RegisterGameBehaviours(r);
+  return r;
+}
+
+}  // namespace game

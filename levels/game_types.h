@@ -1,0 +1,13 @@
+#pragma once
+// Every component type a scene file may name: the engine's own and the
+// game's behaviours.
+
+#include "platform/registry.h"
+
+namespace game {
+
+void RegisterGameBehaviours(plat::Registry& registry);
+// The engine's components plus the game's behaviours.
+plat::Registry MakeRegistry();
+
+}  // namespace game

@@ -1,0 +1,26 @@
+#pragma once
+// The baby under the balloons. The rescue logic (dart hits, hazards, the
+// balloon bunch and the level driver) joins this class with the rescue level;
+// for now it carries its ragdoll switch.
+
+#include "characters/ragdoll_switch.h"
+#include "platform/component.h"
+
+namespace game {
+
+class BabyController : public plat::Behaviour {
+  PLAT_COMPONENT(BabyController)
+ public:
+  plat::CompRef<plat::Animator> animCon;
+  int32_t count = 0;
+
+  void DeclareFields(plat::Fields& f) override;
+  void StartHook() override;
+  void SetRagdoll(bool isEnabled);
+  void PushRug();  // ragdoll only, no force
+
+ private:
+  BodyList ragdollRigidbodies;
+};
+
+}  // namespace game

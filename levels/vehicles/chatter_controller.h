@@ -1,0 +1,26 @@
+#pragma once
+// A pedestrian of the door level: knocked down once, counted once.
+
+#include "characters/ragdoll_switch.h"
+#include "levels/vehicles/door_controller.h"
+#include "platform/component.h"
+
+namespace game {
+
+class ChatterController : public plat::Behaviour {
+  PLAT_COMPONENT(ChatterController)
+ public:
+  plat::CompRef<plat::Animator> animCon;
+  plat::CompRef<DoorController> dc;
+  int32_t isFin = 0;
+
+  void DeclareFields(plat::Fields& f) override;
+  void StartHook() override;
+  void SetRagdoll(bool isEnabled);
+  void PushRug();
+
+ private:
+  BodyList ragdollRigidbodies;
+};
+
+}  // namespace game

@@ -1,0 +1,43 @@
+#include "platform/registry.h"
+
+#include "platform/components.h"
+#include "platform/physics.h"
+
+namespace plat {
+
+std::unique_ptr<Component> Registry::Create(const std::string& type) const {
+  auto it = factories_.find(type);
+  if (it == factories_.end()) return nullptr;
+  return it->second();
+}
+
+std::vector<std::string> Registry::Names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, factory] : factories_) out.push_back(name);
+  return out;
+}
+
+void RegisterPlatformComponents(Registry& r) {
+  r.Add<RigidBody>();
+  r.Add<BoxCollider>();
+  r.Add<SphereCollider>();
+  r.Add<CapsuleCollider>();
+  r.Add<Joint>();
+  r.Add<Camera>();
+  r.Add<ParticleEffect>();
+  r.Add<UIText>();
+  r.Add<MeshRenderer>();
+  r.Add<SpriteRenderer>();
+  r.Add<ImpulseSource>();
+  r.Add<Joystick>();
+  r.Add<Slider>();
+  r.Add<UIButton>();
+  r.Add<MagnetDeformer>();
+  r.Add<BendDeformer>();
+  r.Add<WaveDeformer>();
+  r.Add<BulgeDeformer>();
+  r.Add<SineDeformer>();
+  r.Add<Animator>();
+}
+
+}  // namespace plat
