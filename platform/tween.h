@@ -3,6 +3,8 @@
 // They change transforms directly, once a frame in scaled time, so they run
 // the same in a window and headless.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/handle.h"

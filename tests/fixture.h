@@ -1,0 +1,60 @@
+#pragma once
+// A small world built in code for behaviour tests: a scene, its frame loop,
+// and helpers to add objects, bodies and input.
+
+#include <string>
+
+#include "platform/components.h"
+#include "platform/physics.h"
+#include "platform/runtime.h"
+#include "platform/scene.h"
+
+namespace testing_world {
+
+struct TestWorld {
+  plat::Scene scene{plat::SceneSettings{}, 7};
+  plat::Runtime runtime{scene};
+  plat::RawInput raw;
+
+  plat::SceneObject* Add(const std::string& name, plat::SceneObject* parent = nullptr,
+                         plat::Vec3 local = {}) {
+    plat::SceneObject* o = scene.CreateObject(name, parent);
+    o->SetLocalPosition(local);
+    return o;
+  }
+  // An object with a rigid body and a small sphere collider.
+  plat::SceneObject* AddBody(const std::string& name, plat::SceneObject* parent, plat::Vec3 local,
+                             float mass, bool kinematic = false) {
+    plat::SceneObject* o = Add(name, parent, local);
+    auto* rb = o->AddComponent<plat::RigidBody>();
+    rb->mass = mass;
+    rb->SetKinematic(kinematic);
+    o->AddComponent<plat::SphereCollider>()->radius = 0.1f;
+    return o;
+  }
+  plat::SceneObject* AddCamera(const std::string& name) {
+    plat::SceneObject* o = Add(name);
+    o->AddComponent<plat::Camera>();
+    return o;
+  }
+  void Register(plat::SceneObject* root) { scene.AddTreeToWorld(*root); }
+  void Frame(double dt = 1.0 / 60.0) {
+    runtime.Frame(dt, raw);
+    raw.pressEvent = raw.releaseEvent = false;
+  }
+  void Frames(int n, double dt = 1.0 / 60.0) {
+    for (int i = 0; i < n; ++i) Frame(dt);
+  }
+  void Press() { raw.pointerDown = true; }
+  void Release() { raw.pointerDown = false; }
+  // Runs frames until `steps` more physics steps have run.
+  void Steps(int steps) {
+    int64_t target = scene.stepCount() + steps;
+    while (scene.stepCount() < target) runtime.StepOnce();
+  }
+};
+
+inline bool Kinematic(plat::SceneObject* o) { return o->Get<plat::RigidBody>()->isKinematic(); }
+inline plat::Vec3 Velocity(plat::SceneObject* o) { return o->Get<plat::RigidBody>()->velocity(); }
+
+}  // namespace testing_world

@@ -1,0 +1,74 @@
+// Input scripts: what a script line means frame by frame, and bad lines.
+
+#include <gtest/gtest.h>
+
+#include "app/input_script.h"
+#include "platform/input.h"
+
+TEST(InputScript, HoldsValuesUntilChangedAndGivesEdgesOnTheirFrames) {
+  game::InputScript s;
+  std::string err;
+  ASSERT_TRUE(s.Parse("# hold for 90 frames\n1 press\n1 pointer 10 20\n"
+                      "5 joystick 0.5 -1  # trailing comment\n91 release\n"
+                      "100 axis Horizontal -1\n101 slider 0.25\n102 dt 0.05\n",
+                      "t", err))
+      << err;
+  plat::RawInput raw;
+  plat::Input in;
+  int held = 0, pressed = 0, released = 0;
+  for (int64_t f = 1; f <= 102; ++f) {
+    double dt = s.Apply(f, raw, 1.0 / 60.0);
+    in.Sample(raw);
+    held += in.PointerHeld();
+    if (in.PointerPressed()) pressed = static_cast<int>(f);
+    if (in.PointerReleased()) released = static_cast<int>(f);
+    if (f == 101) EXPECT_DOUBLE_EQ(dt, 1.0 / 60.0);
+    if (f == 102) EXPECT_NEAR(dt, 0.05, 1e-7);
+  }
+  EXPECT_EQ(held, 90);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(released, 91);
+  EXPECT_EQ(in.PointerPosition().x, 10.0f);
+  EXPECT_EQ(raw.joystick.y, -1.0f);
+  EXPECT_EQ(in.Axis("Horizontal"), -1.0f);
+  EXPECT_EQ(in.Axis("Vertical"), 0.0f);
+  EXPECT_TRUE(raw.sliderSet);
+  EXPECT_EQ(raw.slider, 0.25f);
+  EXPECT_EQ(s.lastFrame(), 102);
+}
+
+TEST(InputScript, PressAndReleaseInOneFrameStillCountAsATap) {
+  game::InputScript s;
+  std::string err;
+  ASSERT_TRUE(s.Parse("3 press\n3 release\n", "t", err));
+  plat::RawInput raw;
+  plat::Input in;
+  for (int64_t f = 1; f <= 3; ++f) {
+    s.Apply(f, raw, 1.0 / 60.0);
+    in.Sample(raw);
+  }
+  EXPECT_TRUE(in.PointerPressed());
+  EXPECT_TRUE(in.PointerReleased());
+  EXPECT_FALSE(in.PointerHeld());
+}
+
+TEST(InputScript, BadLinesNameTheLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  for (Case c : {Case{"x press", "t:1: frame number expected"},
+                 Case{"\n0 press", "t:2: frames count from 1"},
+                 Case{"1 jump", "t:1: unknown command 'jump'"},
+                 Case{"1 pointer 5", "t:1: pointer needs two numbers"},
+                 Case{"1 axis Sideways 1", "t:1: axis needs Horizontal or Vertical"},
+                 Case{"1 slider high", "t:1: slider needs a value"},
+                 Case{"1 dt 0", "t:1: dt needs seconds above 0"},
+                 Case{"1 press now", "t:1: unexpected 'now'"},
+                 Case{"1", "t:1: command expected"}}) {
+    game::InputScript s;
+    std::string err;
+    EXPECT_FALSE(s.Parse(c.text, "t", err)) << c.text;
+    EXPECT_EQ(err.rfind(c.message, 0), 0u) << "got: " << err;
+  }
+}

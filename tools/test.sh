@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up, builds with warnings as errors, and runs every test; then again in
+# an address + undefined-behaviour sanitizer build.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/tools/setup.sh"
+jobs="$(nproc)"
+
+bash "$root/tools/build.sh" "$root/build-ci" -DGAME_WERROR=ON
+(cd "$root/build-ci" && ctest --output-on-failure -j"$jobs")
+
+bash "$root/tools/build.sh" "$root/build-asan" -DGAME_WERROR=ON -DGAME_SANITIZE=ON
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd "$root/build-asan" && ctest --output-on-failure -j"$jobs")
