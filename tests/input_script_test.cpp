@@ -22,8 +22,12 @@ TEST(InputScript, HoldsValuesUntilChangedAndGivesEdgesOnTheirFrames) {
     held += in.PointerHeld();
     if (in.PointerPressed()) pressed = static_cast<int>(f);
     if (in.PointerReleased()) released = static_cast<int>(f);
-    if (f == 101) EXPECT_DOUBLE_EQ(dt, 1.0 / 60.0);
-    if (f == 102) EXPECT_NEAR(dt, 0.05, 1e-7);
+    if (f == 101) {
+      EXPECT_DOUBLE_EQ(dt, 1.0 / 60.0);
+    }
+    if (f == 102) {
+      EXPECT_NEAR(dt, 0.05, 1e-7);
+    }
   }
   EXPECT_EQ(held, 90);
   EXPECT_EQ(pressed, 1);

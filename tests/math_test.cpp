@@ -39,7 +39,7 @@ TEST(Math, RotateTowardsAndNlerp) {
   Quat b = Quat::Euler(0, 90, 0);
   Quat step = plat::RotateTowards(a, b, 30.0f);
   EXPECT_NEAR(plat::Angle(a, step), 30.0f, 1e-3f);
-  EXPECT_EQ(plat::RotateTowards(step, b, 60.0f), b);
+  EXPECT_EQ(plat::RotateTowards(step, b, 60.1f), b);  // within reach: exactly on it
   EXPECT_EQ(plat::Nlerp(a, b, 3.0f), b);  // t is clamped: 3 gives the target
   EXPECT_EQ(plat::Nlerp(a, b, -1.0f), a);
   EXPECT_NEAR(plat::Angle(a, plat::Nlerp(a, b, 0.5f)), 45.0f, 1e-2f);

@@ -41,7 +41,8 @@ struct Rig {
     banana = w.Add("Banana", root, {0, 1, 0});
     banana->AddComponent<plat::Animator>();
     banana->AddComponent<game::BananaRag>();
-    limb = w.AddBody("Limb", banana, {0, 0.5f, 0}, 20.0f, true);
+    // Off to the side, so the thrown limb never bumps the bike.
+    limb = w.AddBody("Limb", banana, {5, 0.5f, 0}, 20.0f, true);
     mc->max = max;
     mc->Bike = bike->ref();
     mc->Banana = banana->ref();
@@ -153,9 +154,9 @@ TEST(MotorCycle, HoldingAgainAfterALaunchRollsOnAndASecondReleaseLaunchesAgain) 
   r.w.Frames(5);
   EXPECT_GT(r.root->position().z, z);
   float before = r.bike->Get<plat::RigidBody>()->velocity().z;
-  float speed = r.mc->speed;
   r.w.Release();
-  r.w.Frame();
+  r.w.Frame();  // its steps still roll (and speed up) before the tick launches
+  const float speed = r.mc->speed;
   EXPECT_NEAR(r.bike->Get<plat::RigidBody>()->velocity().z, before + speed * 20.0f / 10.0f, 1e-3f);
   EXPECT_GT(vz, 0.0f);
 }

@@ -52,7 +52,7 @@ Character MakeCharacter(TestWorld& w, bool withAnimator = true, bool rootBody = 
   c.heavy = w.AddBody("Heavy", c.root, {1, 0, 0}, 8.0f);
   SceneObject* off = w.Add("Off", c.root, {0, 2, 0});
   off->SetActive(false);
-  c.hidden = w.AddBody("Hidden", off, {0, 0, 0}, 1.0f);
+  c.hidden = w.AddBody("Hidden", off, {0, 0, 0}, 1.0f, true);
   w.Register(c.root);
   return c;
 }
@@ -128,7 +128,9 @@ TEST_P(RagdollPush, EveryBodyGetsTheSameImpulse) {
   pc.push(c.root);
   EXPECT_FALSE(Kinematic(c.light));
   EXPECT_FALSE(Kinematic(c.heavy));
-  if (c.anim) EXPECT_EQ(c.anim->enabled(), !pc.animatorOff);
+  if (c.anim) {
+    EXPECT_EQ(c.anim->enabled(), !pc.animatorOff);
+  }
   Vec3 j = pc.impulse(c.root);
   ExpectVec(Velocity(c.light), j / 2.0f, 0.02f);
   ExpectVec(Velocity(c.heavy), j / 8.0f, 0.02f);

@@ -1,0 +1,124 @@
+// The game binary as players and tools run it: bad scenes end with one clear
+// line and a non-zero exit (never a crash), and bad command lines are refused.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int exitCode = -1;  // -1: killed by a signal
+  std::string out;
+};
+
+// Runs a shell command; stdout and stderr come back merged or split by the
+// caller's redirections.
+Result RunGame(const std::string& cmd) {
+  Result r;
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (!pipe) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(pipe);
+  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  return r;
+}
+
+std::string Game() { return std::string(GAME_BINARY); }
+
+int Lines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+}  // namespace
+
+TEST(GameBinary, EveryBadSceneGivesOneLineAndANonZeroExit) {
+  const fs::path bad = fs::path(TESTS_DATA_DIR) / "bad";
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(bad / "levels")) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string level = entry.path().stem().string();
+    Result r = RunGame(Game() + " --assets " + bad.string() + " --level " + level +
+                   " --headless --frames 5 2>&1 >/dev/null");
+    EXPECT_EQ(r.exitCode, 3) << level << ": " << r.out;
+    EXPECT_EQ(Lines(r.out), 1) << level << ": " << r.out;
+    EXPECT_EQ(r.out.rfind("game: ", 0), 0u) << level << ": " << r.out;
+    // The file at fault: the level itself, or the template it instantiates.
+    EXPECT_NE(r.out.find(".json"), std::string::npos) << "names the file: " << r.out;
+    ++checked;
+  }
+  EXPECT_GE(checked, 10);
+}
+
+TEST(GameBinary, LevelNamesNeverLeaveTheAssetsFolder) {
+  for (const char* name : {"../../etc/passwd", "/etc/passwd", "levels/motorcycle", ".."}) {
+    Result r = RunGame(Game() + " --level '" + name + "' --headless --frames 1 2>&1 >/dev/null");
+    EXPECT_EQ(r.exitCode, 3) << name << ": " << r.out;
+    EXPECT_EQ(Lines(r.out), 1) << name << ": " << r.out;
+  }
+}
+
+TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
+  const std::string script = ::testing::TempDir() + "bad_script.txt";
+  {
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("1 press\n2 wiggle\n", f);
+    fclose(f);
+  }
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  for (const Case& c : {Case{"--frames -3", "--frames needs"}, Case{"--bogus", "unknown option"},
+                        Case{"--size 10x", "--size needs"}, Case{"--frame-dt 0", "--frame-dt needs"},
+                        Case{"--input /nonexistent/script.txt", "cannot open input script"},
+                        Case{"--input " + script, "bad_script.txt:2: unknown command 'wiggle'"},
+                        Case{"--trace Nope.position", "--trace"}}) {
+    Result r = RunGame(Game() + " --level motorcycle --headless --frames 1 " + c.args +
+                   " 2>&1 >/dev/null");
+    EXPECT_EQ(r.exitCode, 2) << c.args << ": " << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
+  }
+}
+
+TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {
+  Result list = RunGame(Game() + " --list");
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_NE(list.out.find("motorcycle\n"), std::string::npos);
+
+  Result play = RunGame(Game() + " --level motorcycle --headless --frames 150 --input " +
+                    std::string(GAME_ASSETS_DIR) + "/scripts/motorcycle_launch.txt");
+  EXPECT_EQ(play.exitCode, 0) << play.out;
+  EXPECT_NE(play.out.find("frame 1 step 0: view cam1\n"), std::string::npos) << play.out;
+  EXPECT_NE(play.out.find("frame 91 step 75: ragdoll Banana\n"), std::string::npos) << play.out;
+  EXPECT_NE(play.out.find("frame 91 step 75: view cam2\n"), std::string::npos) << play.out;
+}
+
+TEST(GameBinary, TraceHasAHeaderAndALinePerStep) {
+  Result r = RunGame(Game() + " --level motorcycle --headless --frames 60 --quiet"
+                          " --trace MotorCycle:MotorCycle.speed,time.scale 2>/dev/null");
+  EXPECT_EQ(r.exitCode, 0);
+  std::istringstream in(r.out);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "step\tMotorCycle:MotorCycle.speed\ttime.scale");
+  int rows = 0;
+  while (std::getline(in, line)) {
+    ++rows;
+    EXPECT_EQ(line, std::to_string(rows) + "\t1\t1");
+  }
+  EXPECT_EQ(rows, 50);
+}
