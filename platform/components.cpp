@@ -138,6 +138,7 @@ void Animator::DeclareFields(Fields& f) {
   f.Add("enabled", enabled_);
   f.Add("bools", bools_);
   f.Add("integers", ints_);
+  f.Add("state", state_).Runtime();
   static const char* kGoalNames[4] = {"leftHand", "rightHand", "leftFoot", "rightFoot"};
   // Names are built once; FieldInfo copies them.
   for (int i = 0; i < 4; ++i) {

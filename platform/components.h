@@ -5,12 +5,16 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/component.h"
+#include "platform/handle.h"
 #include "platform/math.h"
 
 namespace plat {
+
+struct AnimControllerData;
 
 // A view camera. The view is the first active camera in hierarchy order.
 class Camera : public Component {
@@ -204,11 +208,30 @@ class Animator : public Component {
   void SetIKPosition(IkGoal g, const Vec3& p) { goal(g).position = p; }
   void SetIKRotation(IkGoal g, const Quat& q) { goal(g).rotation = q; }
 
+  // Posing, called by the frame loop while enabled: the clip of the state
+  // the parameters choose, then (after the IK pass hooks) the IK goals.
+  void Animate(float dt);
+  void ApplyIk();
+  const std::string& state() const { return state_; }
+
  private:
+  struct Bone {
+    ObjectRef object;
+    Vec3 restPosition;
+    Quat restRotation;
+  };
+  bool Resolve();
+  Bone* FindBone(const std::string& name);
+
   bool enabled_ = true;
   std::map<std::string, bool> bools_;
   std::map<std::string, int32_t> ints_;
   std::array<IkGoalState, 4> goals_{};
+  std::string state_;
+  float time_ = 0.0f;
+  bool resolved_ = false;
+  std::shared_ptr<const AnimControllerData> data_;
+  std::map<std::string, Bone> bones_;
 };
 
 }  // namespace plat

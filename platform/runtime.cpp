@@ -143,15 +143,25 @@ void Runtime::Frame(double realDt, const RawInput& input) {
     ObjectRef ref(&b->object());
     if (Live(b, ref)) b->FrameTick();
   }
-  // The IK pass: behaviours on objects whose animation controller poses them.
+  const float scaledDt = static_cast<float>(realDt) * scene_.timeScale();
+  // Posing: clips first, then the IK pass hooks set their goals, then the
+  // goals are applied, so a hand holds its target on top of the clip.
+  std::vector<Animator*> posing;
+  for (SceneObject* o : scene_.AllObjects()) {
+    if (!o->activeInHierarchy() || o->destroyPending()) continue;
+    for (const auto& c : o->components())
+      if (auto* a = dynamic_cast<Animator*>(c.get()); a && a->enabled()) posing.push_back(a);
+  }
+  for (Animator* a : posing) a->Animate(scaledDt);
   for (Behaviour* b : ActiveBehaviours(scene_)) {
     ObjectRef ref(&b->object());
     if (!Live(b, ref)) continue;
     Animator* anim = b->object().Get<Animator>();
     if (anim && anim->enabled()) b->IkPass();
   }
+  for (Animator* a : posing)
+    if (a->enabled()) a->ApplyIk();
 
-  const float scaledDt = static_cast<float>(realDt) * scene_.timeScale();
   scene_.tweens().Advance(scaledDt, scene_.effectsRandom());
   scene_.viewShake().Advance(scaledDt);
   for (SceneObject* o : scene_.AllObjects()) {

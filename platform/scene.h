@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/input.h"
@@ -85,6 +86,7 @@ class Scene {
   Tweens& tweens() { return tweens_; }
   ViewShake& viewShake() { return viewShake_; }
   Material& sky() { return sky_; }
+  AnimationLibrary& animations() { return animations_; }
 
   // The first active camera in hierarchy order: the view.
   Camera* ViewCamera() const;
@@ -122,6 +124,7 @@ class Scene {
   Tweens tweens_;
   ViewShake viewShake_;
   Material sky_;
+  AnimationLibrary animations_;
 };
 
 }  // namespace plat
