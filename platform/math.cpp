@@ -73,7 +73,8 @@ Vec3 Quat::ToEuler() const {
   float m22 = 1.0f - 2.0f * (x * x + y * y);
   float sx = Clamp(-m12, -1.0f, 1.0f);
   Vec3 e;
-  e.x = std::asin(sx) * kRadToDeg;
+  // atan2 rather than asin: asin loses precision near +-90 degrees.
+  e.x = std::atan2(-m12, std::sqrt(m10 * m10 + m11 * m11)) * kRadToDeg;
   if (std::fabs(sx) < 0.99999f) {
     e.y = std::atan2(m02, m22) * kRadToDeg;
     e.z = std::atan2(m10, m11) * kRadToDeg;
@@ -145,9 +146,11 @@ Quat Normalize(const Quat& q) {
 }
 
 float Angle(const Quat& a, const Quat& b) {
-  float d = std::fabs(Dot(a, b));
-  if (d >= 1.0f) return 0.0f;
-  return std::acos(d) * 2.0f * kRadToDeg;
+  // atan2 of the relative rotation's parts stays accurate for tiny angles,
+  // where acos of a dot product near 1 loses most of its digits.
+  Quat r = a.Inverse() * b;
+  float s = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
+  return 2.0f * std::atan2(s, std::fabs(r.w)) * kRadToDeg;
 }
 
 Quat SlerpUnclamped(const Quat& from, const Quat& to, float t) {
