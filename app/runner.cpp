@@ -158,7 +158,8 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
   if (!o.quiet)
     timeline << "end: " << scene.frameCount() << " frames, " << scene.stepCount()
              << " physics steps, time scale " << plat::FormatFloat(scene.timeScale()) << "\n";
-  if (o.dump) out << plat::DumpState(scene).dump(2) << "\n";
+  if (o.dump)
+    out << plat::DumpState(scene).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   return 0;
 }
 

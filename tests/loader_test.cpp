@@ -69,7 +69,9 @@ class Needy : public plat::Behaviour {
   PLAT_COMPONENT(Needy)
  public:
   plat::ObjectRef rider;
-  void DeclareFields(plat::Fields& f) override { f.Add("rider", rider).Required().Needs<plat::RigidBody>(); }
+  void DeclareFields(plat::Fields& f) override {
+    f.Add("rider", rider).Required().Needs<plat::RigidBody>();
+  }
 };
 
 plat::Registry MakeRegistry() {
@@ -233,9 +235,12 @@ TEST(SceneLoader, FailedSpawnLeavesNothingBehind) {
   plat::Scene scene{plat::SceneSettings{}};
   std::string error;
   EXPECT_EQ(loader.Instantiate(scene, "Dangling", error), nullptr);
-  EXPECT_EQ(error, "templates/Dangling.json: D/Head: Probe.target: reference to nothing: no object at "
-                   "\"Tail\" from the template root");
-  for (SceneObject* root : scene.roots()) EXPECT_TRUE(root->destroyPending()) << root->name();
+  EXPECT_EQ(error,
+            "templates/Dangling.json: D/Head: Probe.target: reference to nothing: no object at "
+            "\"Tail\" from the template root");
+  plat::Runtime runtime(scene);
+  runtime.Frame(0.0, plat::RawInput{});
+  EXPECT_TRUE(scene.roots().empty());
 
   EXPECT_EQ(loader.Instantiate(scene, "Nope", error), nullptr);
   EXPECT_EQ(error, "unknown template \"Nope\" (templates/Nope.json: file not found)");
@@ -259,58 +264,83 @@ TEST(SceneLoader, EachBadFileGivesOneLineNamingFileObjectAndField) {
       {"missing_name", "levels/missing_name.json: objects[0]: name: missing"},
       {"unknown_object_key", "levels/unknown_object_key.json: objects[0]: positon: unknown key"},
       {"unknown_type", "levels/unknown_type.json: Ball: Rigidbdy: unknown component type"},
-      {"unknown_field", "levels/unknown_field.json: Ball: Needy.ridr: unknown field (Needy has: rider)"},
+      {"unknown_field",
+       "levels/unknown_field.json: Ball: Needy.ridr: unknown field (Needy has: rider)"},
       {"runtime_field",
-       "levels/runtime_field.json: Ball: Probe.seen: set by the game while it runs; a scene file may not set it"},
+       "levels/runtime_field.json: Ball: Probe.seen: set by the game while it runs; a scene file "
+       "may not set it"},
       {"wrong_int", "levels/wrong_int.json: Ball: Probe.count: expected integer, got number"},
-      {"wrong_int_range", "levels/wrong_int_range.json: Ball: Probe.count: expected integer, got an integer out of range"},
+      {"wrong_int_range",
+       "levels/wrong_int_range.json: Ball: Probe.count: expected integer, got an integer out of "
+       "range"},
       {"wrong_float", "levels/wrong_float.json: Ball: Probe.speed: expected number, got string"},
       {"wrong_bool", "levels/wrong_bool.json: Ball: Probe.flag: expected boolean, got integer"},
-      {"wrong_vec2", "levels/wrong_vec2.json: Ball: Probe.anchor: expected 2D vector [x, y], got array of 1"},
-      {"wrong_vec3", "levels/wrong_vec3.json: Ball: position: expected vector [x, y, z], got array with string at [1]"},
+      {"wrong_vec2",
+       "levels/wrong_vec2.json: Ball: Probe.anchor: expected 2D vector [x, y], got array of 1"},
+      {"wrong_vec3",
+       "levels/wrong_vec3.json: Ball: position: expected vector [x, y, z], got array with string "
+       "at [1]"},
       {"wrong_quat",
        "levels/wrong_quat.json: Ball: Probe.turn: expected rotation ([x, y, z] in degrees or "
        "{\"quat\": [x, y, z, w]}), got {\"quat\": array of 3}"},
       {"wrong_material", "levels/wrong_material.json: Ball: Probe.look.colour: unknown key"},
-      {"wrong_ref", "levels/wrong_ref.json: Ball: Probe.target: expected object reference (a path or null), got integer"},
+      {"wrong_ref",
+       "levels/wrong_ref.json: Ball: Probe.target: expected object reference (a path or null), got "
+       "integer"},
       {"wrong_list",
-       "levels/wrong_list.json: Ball: Probe.items: expected list of object references (an array of paths), "
-       "got string"},
-      {"wrong_map", "levels/wrong_map.json: Ball: Probe.counters.laps: expected integer, got boolean"},
+       "levels/wrong_list.json: Ball: Probe.items: expected list of object references (an array of "
+       "paths), got string"},
+      {"wrong_map",
+       "levels/wrong_map.json: Ball: Probe.counters.laps: expected integer, got boolean"},
       {"dangling_ref",
-       "levels/dangling_ref.json: Car/Ball: Probe.target: reference to nothing: no object at \"Car/Wheel\""},
+       "levels/dangling_ref.json: Car/Ball: Probe.target: reference to nothing: no object at "
+       "\"Car/Wheel\""},
       {"dangling_in_list",
-       "levels/dangling_in_list.json: Ball: Probe.items: reference to nothing: no object at \"Bal\""},
-      {"required_missing", "levels/required_missing.json: Ball: Needy.rider: required reference is not set"},
-      {"required_null", "levels/required_null.json: Ball: Needy.rider: required reference is not set"},
+       "levels/dangling_in_list.json: Ball: Probe.items: reference to nothing: no object at "
+       "\"Bal\""},
+      {"required_missing",
+       "levels/required_missing.json: Ball: Needy.rider: required reference is not set"},
+      {"required_null",
+       "levels/required_null.json: Ball: Needy.rider: required reference is not set"},
       {"needs_missing",
-       "levels/needs_missing.json: Ball: Needy.rider: \"Seat\" has no RigidBody, which this reference needs"},
-      {"component_missing", "levels/component_missing.json: Ball: Probe.body: \"Seat\" has no RigidBody"},
+       "levels/needs_missing.json: Ball: Needy.rider: \"Seat\" has no RigidBody, which this "
+       "reference needs"},
+      {"component_missing",
+       "levels/component_missing.json: Ball: Probe.body: \"Seat\" has no RigidBody"},
       {"unknown_template",
-       "levels/unknown_template.json: Thing: template: unknown template \"Nope\" (templates/Nope.json: file not "
+       "levels/unknown_template.json: Thing: template: unknown template \"Nope\" "
+       "(templates/Nope.json: file not "
        "found)"},
       {"bad_template_name",
-       "levels/bad_template_name.json: Thing: template: bad template name \"../levels/unknown_type\": use "
+       "levels/bad_template_name.json: Thing: template: bad template name "
+       "\"../levels/unknown_type\": use "
        "letters, digits, '_', ' ', '.' and '-', not starting with '.' and without \"..\""},
       {"template_loop",
-       "templates/Loop.json: Loop/Again: template: template \"Loop\" contains itself: Loop -> Loop"},
+       "templates/Loop.json: Loop/Again: template: template \"Loop\" contains itself: Loop -> "
+       "Loop"},
       {"template_dangling",
-       "templates/Dangling.json: D1/Head: Probe.target: reference to nothing: no object at \"Tail\" from the "
+       "templates/Dangling.json: D1/Head: Probe.target: reference to nothing: no object at "
+       "\"Tail\" from the "
        "template root"},
       {"instance_components",
-       "levels/instance_components.json: objects[0]: components: a template instance cannot add components; "
+       "levels/instance_components.json: objects[0]: components: a template instance cannot add "
+       "components; "
        "add a child object or change the template"},
       {"override_no_object",
-       "levels/override_no_object.json: P: overrides[\"Nose:RigidBody.mass\"]: no object \"Nose\" in the instance"},
+       "levels/override_no_object.json: P: overrides[\"Nose:RigidBody.mass\"]: no object \"Nose\" "
+       "in the instance"},
       {"override_no_component",
-       "levels/override_no_component.json: P: overrides[\"Camera.fieldOfView\"]: no Camera on \"P\""},
+       "levels/override_no_component.json: P: overrides[\"Camera.fieldOfView\"]: no Camera on "
+       "\"P\""},
       {"override_bad_key",
        "levels/override_bad_key.json: P: overrides[\"mass\"]: expected \"path:Component.field\" or "
        "\"Component.field\""},
       {"override_wrong_type",
-       "levels/override_wrong_type.json: P: overrides[\"RigidBody.mass\"]: expected number, got string"},
+       "levels/override_wrong_type.json: P: overrides[\"RigidBody.mass\"]: expected number, got "
+       "string"},
       {"override_no_template",
-       "levels/override_no_template.json: objects[0]: overrides: only a template instance takes overrides"},
+       "levels/override_no_template.json: objects[0]: overrides: only a template instance takes "
+       "overrides"},
   };
   for (const BadCase& c : cases) {
     Loaded l(Data("bad"), c.input);
@@ -335,7 +365,8 @@ TEST(SceneLoader, TemplateNestingHasADepthLimit) {
   TempAssets dir;
   for (int i = 0; i < 20; ++i)
     dir.Write("templates/T" + std::to_string(i) + ".json",
-              "{\"root\": {\"name\": \"N\", \"children\": [{\"template\": \"T" + std::to_string(i + 1) + "\"}]}}");
+              "{\"root\": {\"name\": \"N\", \"children\": [{\"template\": \"T" +
+                  std::to_string(i + 1) + "\"}]}}");
   dir.Write("templates/T20.json", "{\"root\": {\"name\": \"N\"}}");
   dir.Write("levels/deep.json", "{\"objects\": [{\"template\": \"T0\"}]}");
   Loaded l(dir.root(), "deep");
@@ -368,7 +399,8 @@ TEST(Assets, NamesAreCheckedBeforeTheyBecomePaths) {
 
 TEST(Assets, SymlinkOutOfTheFolderIsRefused) {
   TempAssets dir;
-  fs::create_symlink(fs::path(Data("game")) / "levels" / "garage.json", fs::path(dir.root()) / "levels" / "out.json");
+  fs::create_symlink(fs::path(Data("game")) / "levels" / "garage.json",
+                     fs::path(dir.root()) / "levels" / "out.json");
   plat::Assets assets(dir.root());
   std::string path, error;
   EXPECT_FALSE(assets.LevelPath("out", path, error));
@@ -399,7 +431,8 @@ TEST(Assets, ProjectSettings) {
   EXPECT_EQ(defaults.physics.gravity, Vec3(0, -9.81f, 0));
 
   const BadCase bad[] = {
-      {"{\"fixedStep\": \"fast\"}", "project.json: fixedStep: expected a number above 0, got string"},
+      {"{\"fixedStep\": \"fast\"}",
+       "project.json: fixedStep: expected a number above 0, got string"},
       {"{\"fixedStep\": 0}", "project.json: fixedStep: expected a number above 0, got integer"},
       {"{\"maxStepsPerFrame\": 2.5}",
        "project.json: maxStepsPerFrame: expected an integer from 1 to 1000, got number"},
@@ -460,7 +493,8 @@ TEST(StateDump, FloatsAreShortestAndReferencesArePaths) {
   EXPECT_EQ(probe["items"], nlohmann::json::parse(R"(["Ground", null, "Car/Wheel"])"));
   EXPECT_EQ(probe["bodies"], nlohmann::json::parse(R"(["Car", "Car/Wheel"])"));
   EXPECT_EQ(probe["turn"]["quat"], nlohmann::json::parse("[0, 0, 0.6, 0.8]"));
-  EXPECT_EQ(probe["look"], nlohmann::json::parse(R"({"name": "paint", "color": [1, 0, 0], "texture": ""})"));
+  EXPECT_EQ(probe["look"],
+            nlohmann::json::parse(R"({"name": "paint", "color": [1, 0, 0], "texture": ""})"));
   EXPECT_EQ(probe["counters"], nlohmann::json::parse(R"({"laps": 3})"));
   EXPECT_EQ(probe["seen"], 0);  // run-time fields are state too
 
@@ -500,7 +534,8 @@ TEST(Tracer, HeaderAndLinesFollowTheirObjects) {
                            error))
       << error;
   EXPECT_EQ(tracer.Header(),
-            "step\tCar:RigidBody.isKinematic\tCar/Wheel.position\tCar.rotation\tCar.scale\tHidden.active\t"
+            "step\tCar:RigidBody.isKinematic\tCar/"
+            "Wheel.position\tCar.rotation\tCar.scale\tHidden.active\t"
             "Car/Wheel:RigidBody.mass\ttime.scale");
   EXPECT_EQ(tracer.Line(), "0\ttrue\t(1, 0, 3)\t(0, 90, 0)\t(2, 2, 2)\tfalse\t0.5\t1");
 
@@ -522,11 +557,13 @@ TEST(Tracer, UnknownColumnsAreRefused) {
   Loaded l(Data("game"), "garage");
   ASSERT_TRUE(l.ok) << l.error;
   const BadCase cases[] = {
-      {"Car.velocity", "trace column \"Car.velocity\": unknown column; use PATH:Component.field, "
-                       "PATH.position, PATH.rotation, PATH.scale, PATH.active or time.scale"},
+      {"Car.velocity",
+       "trace column \"Car.velocity\": unknown column; use PATH:Component.field, "
+       "PATH.position, PATH.rotation, PATH.scale, PATH.active or time.scale"},
       {"Nobody.position", "trace column \"Nobody.position\": no object at \"Nobody\""},
       {"Car:Camera.fieldOfView", "trace column \"Car:Camera.fieldOfView\": \"Car\" has no Camera"},
-      {"Car:RigidBody.weight", "trace column \"Car:RigidBody.weight\": RigidBody has no field \"weight\""},
+      {"Car:RigidBody.weight",
+       "trace column \"Car:RigidBody.weight\": RigidBody has no field \"weight\""},
       {"Car:RigidBody", "trace column \"Car:RigidBody\": expected PATH:Component.field"},
       {"Car.position,,Car.scale", "trace: empty column in \"Car.position,,Car.scale\""},
   };

@@ -1,0 +1,243 @@
+#include "platform/assets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace plat {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+// weakly_canonical keeps a trailing separator as an empty last element,
+// which would make "root/" look like it does not contain "root/x".
+fs::path Canonical(const fs::path& p, std::error_code& ec) {
+  fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
+  if (!c.empty() && c.filename().empty()) c = c.parent_path();
+  return c;
+}
+
+bool IsInside(const fs::path& root, const fs::path& p) {
+  auto r = root.begin();
+  auto q = p.begin();
+  for (; r != root.end(); ++r, ++q) {
+    if (q == p.end() || *r != *q) return false;
+  }
+  return q != p.end();
+}
+
+std::string Join(const std::string& a, const std::string& b) {
+  return a.empty() ? b : a + ": " + b;
+}
+
+}  // namespace
+
+bool IsSafeAssetName(const std::string& name) {
+  if (name.empty() || name.size() > 128 || name[0] == '.') return false;
+  if (name.find("..") != std::string::npos) return false;
+  for (char ch : name) {
+    const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                    (ch >= '0' && ch <= '9') || ch == '_' || ch == ' ' || ch == '.' || ch == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string DescribeJson(const ordered_json& v) {
+  switch (v.type()) {
+    case ordered_json::value_t::null:
+      return "null";
+    case ordered_json::value_t::boolean:
+      return "boolean";
+    case ordered_json::value_t::number_integer:
+    case ordered_json::value_t::number_unsigned:
+      return "integer";
+    case ordered_json::value_t::number_float:
+      return "number";
+    case ordered_json::value_t::string:
+      return "string";
+    case ordered_json::value_t::array:
+      return "array of " + std::to_string(v.size());
+    case ordered_json::value_t::object:
+      return "object";
+    default:
+      return "binary";
+  }
+}
+
+bool JsonToFloat(const ordered_json& v, float& out) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  // Anything a float cannot hold would turn into infinity and poison the
+  // simulation far from the line that caused it.
+  if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+Assets::Assets(std::string root) : root_(std::move(root)) {}
+
+bool Assets::PathFor(const char* folder, const char* what, const std::string& name,
+                     std::string& path, std::string& error) const {
+  if (!IsSafeAssetName(name)) {
+    // The name is quoted as JSON so control characters cannot break the line.
+    error =
+        std::string("bad ") + what + " name " +
+        ordered_json(name).dump(-1, ' ', true, ordered_json::error_handler_t::replace) +
+        ": use letters, digits, '_', ' ', '.' and '-', not starting with '.' and without \"..\"";
+    return false;
+  }
+  std::error_code ec;
+  const fs::path root = Canonical(root_, ec);
+  if (ec) {
+    error = "assets folder " + root_ + ": " + ec.message();
+    return false;
+  }
+  const fs::path p = Canonical(root / folder / (name + ".json"), ec);
+  if (ec || !IsInside(root, p)) {
+    error = std::string(folder) + "/" + name + ".json: leads outside the assets folder";
+    return false;
+  }
+  path = p.string();
+  return true;
+}
+
+bool Assets::LevelPath(const std::string& name, std::string& path, std::string& error) const {
+  return PathFor("levels", "level", name, path, error);
+}
+
+bool Assets::TemplatePath(const std::string& name, std::string& path, std::string& error) const {
+  return PathFor("templates", "template", name, path, error);
+}
+
+std::vector<std::string> Assets::ListLevels() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  // The error-code forms throughout: a folder that changes or cannot be
+  // read mid-listing shortens the list instead of throwing.
+  fs::directory_iterator it(fs::path(root_) / "levels", ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() != ".json") continue;
+    const std::string name = p.stem().string();
+    std::string path, error;
+    if (!LevelPath(name, path, error)) continue;
+    if (!fs::is_regular_file(path, ec)) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ReadAssetFile(const std::string& path, const std::string& label, std::string& text,
+                   std::string& error) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (!fs::exists(st)) {
+    error = label + ": file not found";
+    return false;
+  }
+  if (!fs::is_regular_file(st)) {
+    error = label + ": not a regular file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (!in.good() && !in.eof()) {
+    error = label + ": cannot read file";
+    return false;
+  }
+  text = buf.str();
+  return true;
+}
+
+bool ParseAssetJson(const std::string& text, const std::string& label, ordered_json& out,
+                    std::string& error) {
+  try {
+    out = ordered_json::parse(text);
+    return true;
+  } catch (const ordered_json::parse_error& e) {
+    // The library counts the byte it stopped at; editors want line and column.
+    const size_t stop = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < stop; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        lineStart = i + 1;
+      }
+    }
+    const size_t col = stop - lineStart + 1;
+    std::string what = e.what();
+    const size_t bracket = what.find("] ");
+    const size_t sep = what.find(": ", bracket == std::string::npos ? 0 : bracket);
+    if (sep != std::string::npos) what = what.substr(sep + 2);
+    std::replace(what.begin(), what.end(), '\n', ' ');
+    error = label + ":" + std::to_string(line) + ":" + std::to_string(col) +
+            ": malformed JSON: " + what;
+    return false;
+  }
+}
+
+bool Assets::LoadSettings(SceneSettings& out, std::string& error) const {
+  const std::string label = "project.json";
+  const fs::path path = fs::path(root_) / label;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return true;
+  std::string text;
+  ordered_json doc;
+  if (!ReadAssetFile(path.string(), label, text, error)) return false;
+  if (!ParseAssetJson(text, label, doc, error)) return false;
+  if (!doc.is_object()) {
+    error = Join(label, "expected an object, got " + DescribeJson(doc));
+    return false;
+  }
+  SceneSettings s = out;
+  for (const auto& [key, v] : doc.items()) {
+    const std::string where = label + ": " + key;
+    if (key == "fixedStep") {
+      if (!JsonToFloat(v, s.fixedStep) || s.fixedStep <= 0.0f) {
+        error = where + ": expected a number above 0, got " + DescribeJson(v);
+        return false;
+      }
+    } else if (key == "maxStepsPerFrame") {
+      if (!v.is_number_integer() || v.get<int64_t>() < 1 || v.get<int64_t>() > 1000) {
+        error = where + ": expected an integer from 1 to 1000, got " + DescribeJson(v);
+        return false;
+      }
+      s.maxStepsPerFrame = static_cast<int32_t>(v.get<int64_t>());
+    } else if (key == "gravity") {
+      Vec3& g = s.physics.gravity;
+      if (!v.is_array() || v.size() != 3 || !JsonToFloat(v[0], g.x) || !JsonToFloat(v[1], g.y) ||
+          !JsonToFloat(v[2], g.z)) {
+        error = where + ": expected [x, y, z], got " + DescribeJson(v);
+        return false;
+      }
+    } else if (key == "screenSize") {
+      Vec2& sz = s.screenSize;
+      if (!v.is_array() || v.size() != 2 || !JsonToFloat(v[0], sz.x) || !JsonToFloat(v[1], sz.y) ||
+          sz.x <= 0.0f || sz.y <= 0.0f) {
+        error = where + ": expected [width, height] above 0, got " + DescribeJson(v);
+        return false;
+      }
+    } else if (key == "defaultLevel") {
+      // Read by the runner to pick a level; only its shape matters here.
+      if (!v.is_string() || !IsSafeAssetName(v.get<std::string>())) {
+        error = where + ": expected a level name, got " + DescribeJson(v);
+        return false;
+      }
+    } else {
+      error = where + ": unknown setting";
+      return false;
+    }
+  }
+  out = s;
+  return true;
+}
+
+}  // namespace plat

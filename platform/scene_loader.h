@@ -1,0 +1,67 @@
+#pragma once
+// Builds scenes from the JSON files in the assets folder (docs/scene-format.md
+// describes the format). A bad file never half-works: the first problem is
+// reported as one line, "FILE: OBJECT_PATH: FIELD: message", and the load
+// fails, so a typo shows up at load time instead of as a gag that silently
+// does nothing.
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/registry.h"
+#include "platform/scene.h"
+
+namespace plat {
+
+class SceneLoader {
+ public:
+  SceneLoader(const Registry& registry, std::string assetsDir);
+  SceneLoader(const SceneLoader&) = delete;
+  SceneLoader& operator=(const SceneLoader&) = delete;
+
+  // project.json (a missing file gives the defaults, a bad one an error).
+  bool LoadSettings(SceneSettings& out, std::string& error) const;
+  std::vector<std::string> ListLevels() const;
+
+  // Builds the level's objects into `scene` (an empty scene), sets fields,
+  // resolves references, checks them, installs this loader as the scene's
+  // template source and adds each root to the physics world in order.
+  // On failure the scene holds a partial build and should be thrown away.
+  //
+  // The scene keeps a pointer to this loader for spawning, so the loader
+  // must outlive the scene.
+  bool LoadLevel(const std::string& name, Scene& scene, std::string& error);
+
+  // Builds a template instance under the scene root, not yet in the physics
+  // world (Scene::Spawn adds it). Null with `error` set on failure; anything
+  // half built is destroyed.
+  SceneObject* Instantiate(Scene& scene, const std::string& templateName, std::string& error);
+
+  const Assets& assets() const { return assets_; }
+
+ private:
+  class Build;
+  friend class Build;
+  // Parsed template files by name: spawning the same template a hundred
+  // times reads and parses it once.
+  bool TemplateDoc(const std::string& name, std::shared_ptr<const nlohmann::ordered_json>& doc,
+                   std::string& label, std::string& error, bool& atSite);
+
+  const Registry& registry_;
+  Assets assets_;
+  std::map<std::string, std::shared_ptr<const nlohmann::ordered_json>> templates_;
+};
+
+// The object at a slash-separated path of names below `base`, or from
+// `roots` when `base` is null; "" names `base` itself. Among siblings of the
+// same name the first wins. Null when nothing is there.
+SceneObject* FindPath(const std::vector<SceneObject*>& roots, SceneObject* base,
+                      const std::string& path);
+// The path of names from the scene root, the way references are written.
+std::string PathOf(const SceneObject& object);
+
+}  // namespace plat
