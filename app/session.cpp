@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "levels/game_types.h"
+#include "platform/components.h"
 
 namespace game {
 
@@ -45,6 +46,19 @@ bool LevelSession::Open(const SessionOptions& options, std::string& error) {
         if (!plat::ParseAnimController(text, label, *data, err)) return nullptr;
         return data;
       });
+  // A character whose clips cannot be read would stand frozen; say so now.
+  for (plat::SceneObject* o : scene_->AllObjects()) {
+    for (const auto& c : o->components()) {
+      auto* anim = dynamic_cast<plat::Animator*>(c.get());
+      if (!anim || anim->controller.empty()) continue;
+      std::string why;
+      if (!scene_->animations().Get(anim->controller, why)) {
+        error = "levels/" + options.level + ".json: " + o->path() + ": Animator.controller: " + why;
+        scene_.reset();
+        return false;
+      }
+    }
+  }
   runtime_ = std::make_unique<plat::Runtime>(*scene_);
   return true;
 }
