@@ -7,30 +7,6 @@ namespace game {
 using plat::Fields;
 using plat::Vec3;
 
-namespace {
-plat::CompRef<plat::Animator> OwnAnimator(plat::Behaviour& b) {
-  return plat::CompRef<plat::Animator>(b.object().Get<plat::Animator>());
-}
-}  // namespace
-
-// ---- BananaRag
-
-void BananaRag::DeclareFields(Fields& f) {
-  f.Add("ragdollRigidbodies", ragdollRigidbodies).Runtime();
-  f.Add("animCon", animCon).Runtime();
-  f.Add("x", x);
-  f.Add("y", y);
-  f.Add("z", z);
-}
-
-void BananaRag::StartHook() {
-  animCon = OwnAnimator(*this);
-  ragdollRigidbodies = CollectBodies(object());
-  SetRagdoll(false);
-}
-
-void BananaRag::SetRagdoll(bool isEnabled) { SwitchBodies(ragdollRigidbodies, animCon, isEnabled); }
-
 void BananaRag::PushRug() {
   SetRagdoll(true);
   x = scene().random().RangeFloat(300.0f, 400.0f);
@@ -43,23 +19,10 @@ void BananaRag::PushRug() {
   }
 }
 
-// ---- RugCon
-
 void RugCon::DeclareFields(Fields& f) {
-  f.Add("ragdollRigidbodies", ragdollRigidbodies).Runtime();
-  f.Add("animCon", animCon).Runtime();
+  DeclareSwitchFields(f);
   f.Add("count", count);
 }
-
-void RugCon::StartHook() {
-  ragdollRigidbodies = CollectBodies(object());
-  animCon = OwnAnimator(*this);
-  SetRagdoll(false);
-}
-
-void RugCon::SetRagdoll(bool isEnabled) { SwitchBodies(ragdollRigidbodies, animCon, isEnabled); }
-
-void RugCon::PushRug() { SetRagdoll(true); }
 
 // ---- RugConRider
 
@@ -73,7 +36,7 @@ void RugConRider::DeclareFields(Fields& f) {
 void RugConRider::StartHook() {
   ragdollRigidbodies = CollectBodies(object());
   ColliderSet = CollectCapsules(object());
-  animCon = OwnAnimator(*this);
+  animCon = plat::CompRef<plat::Animator>(object().Get<plat::Animator>());
   SetRagdoll(false, 0);
 }
 
@@ -94,47 +57,11 @@ void RugConRider::PushRug() {
   }
 }
 
-// ---- Rider2
-
-void Rider2::DeclareFields(Fields& f) {
-  f.Add("ragdollRigidbodies", ragdollRigidbodies).Runtime();
-  f.Add("animCon", animCon).Runtime();
-  f.Add("x", x);
-  f.Add("y", y);
-  f.Add("z", z);
-}
-
-void Rider2::StartHook() {
-  ragdollRigidbodies = CollectBodies(object());
-  animCon = OwnAnimator(*this);
-  SetRagdoll(false);
-}
-
-void Rider2::SetRagdoll(bool isEnabled) { SwitchBodies(ragdollRigidbodies, animCon, isEnabled); }
+// ---- pushes with a vector
 
 void Rider2::PushRug() {
   SetRagdoll(true);
   PushBodies(ragdollRigidbodies, Vec3::Forward() * 50.0f);
-}
-
-// ---- RiderController
-
-void RiderController::DeclareFields(Fields& f) {
-  f.Add("ragdollRigidbodies", ragdollRigidbodies).Runtime();
-  f.Add("animCon", animCon).Runtime();
-  f.Add("x", x);
-  f.Add("y", y);
-  f.Add("z", z);
-}
-
-void RiderController::StartHook() {
-  ragdollRigidbodies = CollectBodies(object());
-  animCon = OwnAnimator(*this);
-  SetRagdoll(false);
-}
-
-void RiderController::SetRagdoll(bool isEnabled) {
-  SwitchBodies(ragdollRigidbodies, animCon, isEnabled);
 }
 
 void RiderController::PushRug() {
@@ -144,57 +71,6 @@ void RiderController::PushRug() {
   y = r.RangeFloat(-5.0f, 5.0f);
   z = r.RangeFloat(-5.0f, 5.0f);
   PushBodies(ragdollRigidbodies, Vec3(x, y, z) * 5.0f);
-}
-
-// ---- BikerMove
-
-void BikerMove::DeclareFields(Fields& f) {
-  f.Add("ragdollRigidbodies", ragdollRigidbodies).Runtime();
-  f.Add("animCon", animCon).Runtime();
-  f.Add("flag", flag);
-  f.Add("cam1", cam1);
-  f.Add("cam2", cam2).Required();
-  f.Add("count", count);
-}
-
-void BikerMove::StartHook() {
-  ragdollRigidbodies = CollectBodies(object());
-  animCon = OwnAnimator(*this);
-  SetRagdoll(false);
-}
-
-void BikerMove::PhysicsStep() {
-  count -= 1;
-  if (count == 0)
-    if (plat::SceneObject* c = cam2.Get()) c->SetActive(false);
-}
-
-void BikerMove::SetRagdoll(bool isEnabled) { SwitchBodies(ragdollRigidbodies, animCon, isEnabled); }
-
-void BikerMove::PushRug(const Vec3& dire) {
-  if (plat::SceneObject* c = cam2.Get()) c->SetActive(true);
-  SetRagdoll(true);
-  PushBodies(ragdollRigidbodies, dire * 10.0f);
-}
-
-// ---- DiverRagdoll
-
-void DiverRagdoll::DeclareFields(Fields& f) {
-  f.Add("ragdollRigidbodies", ragdollRigidbodies).Runtime();
-  f.Add("animCon", animCon).Runtime();
-  f.Add("x", x);
-  f.Add("y", y);
-  f.Add("z", z);
-}
-
-void DiverRagdoll::StartHook() {
-  ragdollRigidbodies = CollectBodies(object());
-  animCon = OwnAnimator(*this);
-  SetRagdoll(false);
-}
-
-void DiverRagdoll::SetRagdoll(bool isEnabled) {
-  SwitchBodies(ragdollRigidbodies, animCon, isEnabled);
 }
 
 void DiverRagdoll::PushRug() {
@@ -213,6 +89,28 @@ void DiverRagdoll::PushRugx() {
   y = r.RangeFloat(-1.0f, 1.0f);
   z = r.RangeFloat(0.0f, 1.0f);
   PushBodies(ragdollRigidbodies, Vec3(x, y, z));
+}
+
+// ---- BikerMove
+
+void BikerMove::DeclareFields(Fields& f) {
+  DeclareSwitchFields(f);
+  f.Add("flag", flag);
+  f.Add("cam1", cam1);
+  f.Add("cam2", cam2).Required();
+  f.Add("count", count);
+}
+
+void BikerMove::PhysicsStep() {
+  count -= 1;
+  if (count == 0)
+    if (plat::SceneObject* c = cam2.Get()) c->SetActive(false);
+}
+
+void BikerMove::PushRug(const Vec3& dire) {
+  if (plat::SceneObject* c = cam2.Get()) c->SetActive(true);
+  SetRagdoll(true);
+  PushBodies(ragdollRigidbodies, dire * 10.0f);
 }
 
 // ---- VoxelController

@@ -9,37 +9,22 @@
 
 namespace game {
 
-// The banana man: thrown forward and up.
-class BananaRag : public plat::Behaviour {
+// The banana man: thrown forward and up; `x` is the size of the last push.
+class BananaRag : public RagdollWithPushVector {
   PLAT_COMPONENT(BananaRag)
  public:
-  plat::CompRef<plat::Animator> animCon;
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-
-  void DeclareFields(plat::Fields& f) override;
-  void StartHook() override;
-  void SetRagdoll(bool isEnabled);
   void PushRug();
-  const BodyList& bodies() const { return ragdollRigidbodies; }
-
- private:
-  BodyList ragdollRigidbodies;
 };
 
 // Switched to ragdoll by other behaviours; its push adds no force.
-class RugCon : public plat::Behaviour {
+class RugCon : public RagdollSwitch {
   PLAT_COMPONENT(RugCon)
  public:
-  BodyList ragdollRigidbodies;
-  plat::CompRef<plat::Animator> animCon;
   int32_t count = 0;
 
   void DeclareFields(plat::Fields& f) override;
-  void StartHook() override;
-  void SetRagdoll(bool isEnabled);
-  void PushRug();
+  void StartHook() override { StandardStart(); }
+  void PushRug() { SetRagdoll(true); }
 };
 
 // A pirate: capsule colliders that are triggers until a solid switch, and a
@@ -59,77 +44,39 @@ class RugConRider : public plat::Behaviour {
   void PushRug();
 };
 
-class Rider2 : public plat::Behaviour {
+class Rider2 : public RagdollWithPushVector {
   PLAT_COMPONENT(Rider2)
  public:
-  plat::CompRef<plat::Animator> animCon;
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-
-  void DeclareFields(plat::Fields& f) override;
-  void StartHook() override;
-  void SetRagdoll(bool isEnabled);
   void PushRug();
-
- private:
-  BodyList ragdollRigidbodies;
 };
 
-class RiderController : public plat::Behaviour {
+class RiderController : public RagdollWithPushVector {
   PLAT_COMPONENT(RiderController)
  public:
-  plat::CompRef<plat::Animator> animCon;
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-
-  void DeclareFields(plat::Fields& f) override;
-  void StartHook() override;
-  void SetRagdoll(bool isEnabled);
   void PushRug();
-
- private:
-  BodyList ragdollRigidbodies;
 };
 
 // The door level's rider: the push shows the chase camera, and a countdown
 // set in the scene hides that camera again.
-class BikerMove : public plat::Behaviour {
+class BikerMove : public RagdollSwitch {
   PLAT_COMPONENT(BikerMove)
  public:
-  plat::CompRef<plat::Animator> animCon;
   int32_t flag = 0;
   plat::ObjectRef cam1;
   plat::ObjectRef cam2;
   int32_t count = 0;
 
   void DeclareFields(plat::Fields& f) override;
-  void StartHook() override;
+  void StartHook() override { StandardStart(); }
   void PhysicsStep() override;
-  void SetRagdoll(bool isEnabled);
   void PushRug(const plat::Vec3& dire);
-
- private:
-  BodyList ragdollRigidbodies;
 };
 
-class DiverRagdoll : public plat::Behaviour {
+class DiverRagdoll : public RagdollWithPushVector {
   PLAT_COMPONENT(DiverRagdoll)
  public:
-  plat::CompRef<plat::Animator> animCon;
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-
-  void DeclareFields(plat::Fields& f) override;
-  void StartHook() override;
-  void SetRagdoll(bool isEnabled);
   void PushRug();
   void PushRugx();  // a weak random push
-
- private:
-  BodyList ragdollRigidbodies;
 };
 
 // A voxel figure: no animation controller, only kinematic flags.
@@ -144,6 +91,7 @@ class VoxelController : public plat::Behaviour {
   void StartHook() override;
   void SetRagdoll(bool isEnabled);
   void PushRug();
+  const BodyList& bodies() const { return ragdollRigidbodies; }
 
  private:
   BodyList ragdollRigidbodies;

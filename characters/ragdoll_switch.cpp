@@ -31,4 +31,22 @@ void PushBodies(const BodyList& bodies, const plat::Vec3& impulse) {
     if (plat::RigidBody* rb = ref.Get()) rb->AddImpulse(impulse);
 }
 
+void RagdollSwitch::DeclareSwitchFields(plat::Fields& f) {
+  f.Add("ragdollRigidbodies", ragdollRigidbodies).Runtime();
+  f.Add("animCon", animCon).Runtime();
+}
+
+void RagdollSwitch::StandardStart() {
+  ragdollRigidbodies = CollectBodies(object());
+  animCon = plat::CompRef<plat::Animator>(object().Get<plat::Animator>());
+  SetRagdoll(false);
+}
+
+void RagdollWithPushVector::DeclareFields(plat::Fields& f) {
+  DeclareSwitchFields(f);
+  f.Add("x", x);
+  f.Add("y", y);
+  f.Add("z", z);
+}
+
 }  // namespace game

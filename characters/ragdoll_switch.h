@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/component.h"
 #include "platform/components.h"
 #include "platform/physics.h"
 #include "platform/scene_object.h"
@@ -27,5 +28,35 @@ void SwitchBodies(const BodyList& bodies, const plat::CompRef<plat::Animator>& a
 void SwitchBodiesKinematicOnly(const BodyList& bodies, bool ragdoll);
 
 void PushBodies(const BodyList& bodies, const plat::Vec3& impulse);
+
+// The common core of the switches with an animation controller: the body
+// list and the controller, collected by the standard start hook, and the
+// standard switch.
+class RagdollSwitch : public plat::Behaviour {
+ public:
+  plat::CompRef<plat::Animator> animCon;
+
+  void SetRagdoll(bool isEnabled) { SwitchBodies(ragdollRigidbodies, animCon, isEnabled); }
+  const BodyList& bodies() const { return ragdollRigidbodies; }
+
+ protected:
+  // Declares the two leading fields every such switch has.
+  void DeclareSwitchFields(plat::Fields& f);
+  // Collects the bodies and the own controller, then begins animated.
+  void StandardStart();
+
+  BodyList ragdollRigidbodies;
+};
+
+// A standard switch whose push keeps its size or random vector in x, y, z.
+class RagdollWithPushVector : public RagdollSwitch {
+ public:
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+
+  void DeclareFields(plat::Fields& f) override;
+  void StartHook() override { StandardStart(); }
+};
 
 }  // namespace game

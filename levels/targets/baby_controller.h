@@ -8,19 +8,14 @@
 
 namespace game {
 
-class BabyController : public plat::Behaviour {
+class BabyController : public RagdollSwitch {
   PLAT_COMPONENT(BabyController)
  public:
-  plat::CompRef<plat::Animator> animCon;
   int32_t count = 0;
 
   void DeclareFields(plat::Fields& f) override;
-  void StartHook() override;
-  void SetRagdoll(bool isEnabled);
-  void PushRug();  // ragdoll only, no force
-
- private:
-  BodyList ragdollRigidbodies;
+  void StartHook() override { StandardStart(); }
+  void PushRug() { SetRagdoll(true); }  // ragdoll only, no force
 };
 
 }  // namespace game

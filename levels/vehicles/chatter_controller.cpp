@@ -5,8 +5,7 @@
 namespace game {
 
 void ChatterController::DeclareFields(plat::Fields& f) {
-  f.Add("ragdollRigidbodies", ragdollRigidbodies).Runtime();
-  f.Add("animCon", animCon).Runtime();
+  DeclareSwitchFields(f);
   f.Add("dc", dc).Runtime();
   f.Add("isFin", isFin);
 }
@@ -19,10 +18,6 @@ void ChatterController::StartHook() {
   if (plat::Animator* a = animCon.Get()) a->speed = playback;
   ragdollRigidbodies = CollectBodies(object());
   SetRagdoll(false);
-}
-
-void ChatterController::SetRagdoll(bool isEnabled) {
-  SwitchBodies(ragdollRigidbodies, animCon, isEnabled);
 }
 
 void ChatterController::PushRug() {

@@ -7,20 +7,15 @@
 
 namespace game {
 
-class ChatterController : public plat::Behaviour {
+class ChatterController : public RagdollSwitch {
   PLAT_COMPONENT(ChatterController)
  public:
-  plat::CompRef<plat::Animator> animCon;
   plat::CompRef<DoorController> dc;
   int32_t isFin = 0;
 
   void DeclareFields(plat::Fields& f) override;
   void StartHook() override;
-  void SetRagdoll(bool isEnabled);
   void PushRug();
-
- private:
-  BodyList ragdollRigidbodies;
 };
 
 }  // namespace game
