@@ -44,10 +44,9 @@ void RigidBody::DeclareFields(Fields& f) {
 void RigidBody::SetKinematic(bool kinematic) {
   const bool wasKinematic = kinematic_;
   kinematic_ = kinematic;
-  if (wasKinematic == kinematic) return;
   Scene& s = scene();
   s.physics().OnKinematicChanged(*this);
-  if (wasKinematic && !kinematic && s.physicsRegistered(object()) && !UnderAnimator(object()))
+  if (wasKinematic && !kinematic && s.physics().Registered(object()) && !UnderAnimator(object()))
     s.Note("physical " + object().path());
 }
 
@@ -67,7 +66,6 @@ void Collider::DeclareCommon(Fields& f) {
 }
 
 void Collider::SetTrigger(bool trigger) {
-  if (trigger_ == trigger) return;
   trigger_ = trigger;
   scene().physics().OnTriggerChanged(*this);
 }
@@ -180,7 +178,7 @@ Vec3 CapsuleCollider::ClosestPoint(const Vec3& point) const {
 // --- Joint
 
 void Joint::DeclareFields(Fields& f) {
-  f.Add("type", type);
+  f.Add("kind", kind);
   f.Add("connectedBody", connectedBody);
   f.Add("anchor", anchor);
   f.Add("axis", axis);

@@ -144,6 +144,8 @@ class PhysicsWorld {
   // Unregisters a tree that is being destroyed.
   virtual void RemoveTree(SceneObject& root) = 0;
 
+  // Whether any body, collider or joint of the object is in this world.
+  virtual bool Registered(const SceneObject& object) const = 0;
   virtual void OnKinematicChanged(RigidBody& body) = 0;
   virtual void OnTriggerChanged(Collider& collider) = 0;
   virtual void AddImpulse(RigidBody& body, const Vec3& impulse) = 0;

@@ -90,7 +90,6 @@ class Scene {
 
   // The first active camera in hierarchy order: the view.
   Camera* ViewCamera() const;
-  bool physicsRegistered(const SceneObject& o) const;
 
  private:
   friend class Runtime;

@@ -76,19 +76,24 @@ TEST(PhysicsBody, FallsWritesItsPoseBackAndFollowsATeleport) {
   Body(faller, 2.0f, false);
   SceneObject* floater = Box(w, "Floater", {5, 10, 0});
   Body(floater, 2.0f, false, /*gravity=*/false);
-  w.Register(faller);
-  w.Register(floater);
+  SceneObject* parked = Box(w, "Parked", {10, 10, 0});
+  Body(parked, 2.0f, false);
+  parked->SetActive(false);
+  for (SceneObject* o : {faller, floater, parked}) w.Register(o);
 
   w.Steps(10);
   // Semi-implicit Euler: v_n = -g n dt, y_n = y_0 - g dt^2 n (n + 1) / 2.
   EXPECT_NEAR(faller->position().y, 10.0f - kG * kDt * kDt * 55.0f, 1e-4f);
   EXPECT_NEAR(testing_world::Velocity(faller).y, -kG * kDt * 10.0f, 1e-4f);
   EXPECT_EQ(floater->position(), Vec3(5, 10, 0));
+  EXPECT_EQ(parked->position(), Vec3(10, 10, 0)) << "inactive bodies sit out";
+  parked->SetActive(true);
 
   // A behaviour moving the object takes the body along, keeping its speed.
   faller->SetPosition({0, 50, 0});
   w.Steps(1);
   EXPECT_NEAR(faller->position().y, 50.0f - kG * kDt * kDt * 11.0f, 1e-4f);
+  EXPECT_NEAR(parked->position().y, 10.0f - kG * kDt * kDt, 1e-5f);
 }
 
 TEST(PhysicsBody, KinematicFollowsItsObjectWithTheImpliedVelocity) {
@@ -125,6 +130,23 @@ TEST(PhysicsBody, ImpulseChangesVelocityByImpulseOverMass) {
     EXPECT_NEAR(rb->velocity().x, c.expected, 1e-5f);
     EXPECT_NEAR(o->position().x, c.expected * kDt * 5.0f, 1e-4f);
   }
+}
+
+TEST(PhysicsBody, BallRollsLikeASolidSphere) {
+  // Slid along a floor, friction spins it up until it rolls at 5/7 of the
+  // starting speed, the mark of a solid sphere's inertia (2/5 m r^2).
+  TestWorld w;
+  SceneObject* floor = Box(w, "Floor", {0, -0.5f, 0}, {100, 1, 100});
+  SceneObject* ball = w.Add("Ball", nullptr, {0, 0.5f, 0});
+  ball->AddComponent<plat::SphereCollider>()->radius = 0.5f;
+  RigidBody* rb = Body(ball, 1.0f, false);
+  rb->angularDamping = 0.0f;
+  w.Register(floor);
+  w.Register(ball);
+  rb->SetVelocity({2, 0, 0});
+  w.Steps(100);
+  EXPECT_NEAR(rb->velocity().x, 2.0f * 5.0f / 7.0f, 0.03f);
+  EXPECT_NEAR(rb->angularVelocity().z, -rb->velocity().x / 0.5f, 0.05f) << "rolling, not sliding";
 }
 
 TEST(PhysicsBody, TurningPhysicalMidAirDropsFromRestAndMakesNews) {
@@ -173,9 +195,11 @@ TEST(PhysicsBody, SolidChildCollidersShapeTheBodyAndATriggerFallsThrough) {
     TestWorld w;
     SceneObject* floor = Box(w, "Floor", {0, -0.5f, 0}, {20, 1, 20});
     SceneObject* crate = w.Add("Crate", nullptr, {0, 2, 0});
+    crate->SetLocalScale({2, 2, 2});
     Body(crate, 1.0f, false);
-    SceneObject* part = Box(w, "Part", {0, -1, 0}, {1, 0.5f, 1}, c.triggerAtStart, crate);
-    part->SetLocalScale({2, 2, 2});  // a 2 x 1 x 2 box whose bottom is 1.5 below the body
+    // Scaled by the body's object: a 2 x 1 x 2 box 1 below the body, its
+    // bottom 1.5 below.
+    SceneObject* part = Box(w, "Part", {0, -0.5f, 0}, {1, 0.5f, 1}, c.triggerAtStart, crate);
     w.Register(floor);
     w.Register(crate);
     if (c.switchToSolid) part->Get<BoxCollider>()->SetTrigger(false);
@@ -192,31 +216,39 @@ TEST(PhysicsBody, SolidChildCollidersShapeTheBodyAndATriggerFallsThrough) {
 
 TEST(TriggerPairs, EnterStayExitAtTheStepsTheyTouch) {
   // A 1 m box moves through another 1 m box at the origin, 0.5 m a step from
-  // z = -2.75: they overlap (by 0.25 m or more) on steps 5 to 8.
+  // z = -3.01: 1 cm apart on step 5, overlapping on steps 6 to 9 (by only
+  // 1 cm on step 9), apart again on step 10.
   struct Case {
     const char* name;
     bool moverHasBody;
     bool moverTrigger;
     bool otherTrigger;
     std::string expected;
+    bool moverIsBall = false;  // reports contacts short of touching, which must not count
   };
-  const std::string through = "E5:Mover S6:Mover S7:Mover S8:Mover X9:Mover";
+  const std::string through = "E6:Mover S7:Mover S8:Mover S9:Mover X10:Mover";
   for (const Case& c : {Case{"kinematic trigger, static trigger", true, true, true, through},
                         Case{"kinematic trigger, static solid", true, true, false, through},
                         Case{"kinematic solid, static trigger", true, false, true, through},
+                        Case{"kinematic ball trigger, static solid", true, true, false, through, true},
                         Case{"kinematic solid, static solid", true, false, false, ""},
                         Case{"static trigger, static solid", false, true, false, ""}}) {
     SCOPED_TRACE(c.name);
     TestWorld w;
     SceneObject* other = Box(w, "Other", {0, 0, 0}, Vec3::One(), c.otherTrigger);
     auto* log = other->AddComponent<TriggerLog>();
-    SceneObject* mover = Box(w, "Mover", {0, 0, -2.75f}, Vec3::One(), c.moverTrigger);
+    SceneObject* mover = w.Add("Mover", nullptr, {0, 0, -3.01f});
+    if (c.moverIsBall) {
+      mover->AddComponent<plat::SphereCollider>()->SetTrigger(c.moverTrigger);
+    } else {
+      mover->AddComponent<BoxCollider>()->SetTrigger(c.moverTrigger);
+    }
     auto* moverLog = mover->AddComponent<TriggerLog>();
     if (c.moverHasBody) Body(mover, 1.0f, true);
     w.Register(other);
     w.Register(mover);
-    for (int step = 1; step <= 10; ++step) {
-      mover->SetPosition({0, 0, -2.75f + 0.5f * static_cast<float>(step - 1)});
+    for (int step = 1; step <= 11; ++step) {
+      mover->SetPosition({0, 0, -3.01f + 0.5f * static_cast<float>(step - 1)});
       w.Steps(1);
     }
     EXPECT_EQ(log->log, c.expected);
@@ -256,11 +288,13 @@ TEST(TriggerPairs, ExitWhenTheOtherSideGoesAndEnterWhenItReturns) {
 
 TEST(TriggerPairs, EventsNameTheTouchedChildColliderAndItsBody) {
   // Step() directly: which collider of a compound touched, and each side's
-  // body, in a stable order by registration.
+  // body, in a stable order by registration. The car's own sensor inside its
+  // box never reports: one body's parts do not meet.
   TestWorld w;
   SceneObject* car = w.Add("Car", nullptr, {0, 0, 0});
   Body(car, 1.0f, true);
   car->AddComponent<BoxCollider>();  // at the origin, 1 m
+  Box(w, "Sensor", {0, 0, -0.3f}, {0.3f, 0.3f, 0.3f}, true, car);
   SceneObject* bumper = Box(w, "Bumper", {0, 0, 3}, Vec3::One(), false, car);
   SceneObject* gate = Box(w, "Gate", {0, 0, 3.2f}, Vec3::One(), true);
   w.Register(car);

@@ -1,0 +1,810 @@
+// The physics world on Bullet. Components stay the source of truth: before
+// every step the world reconciles Bullet's objects with the scene (activity,
+// trigger flags, kinematic flags, scales, poses), then steps once, writes the
+// physical bodies' poses back and turns the step's contacts into trigger
+// events.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
+
+#include "platform/physics.h"
+#include "platform/scene.h"
+#include "platform/scene_object.h"
+
+namespace plat {
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292519943295f;
+// Keeps degenerate shapes (zero scale, zero size) out of the narrow phase.
+constexpr float kMinExtent = 1e-4f;
+// A ray of unlimited length would put infinities into the broad phase.
+constexpr float kMaxRayLength = 1e5f;
+
+// Which record a Bullet object's user pointer holds.
+enum UserTag : int { kBodyTag = 1, kColliderTag = 2 };
+
+btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btTransform MakePose(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+Vec3 Abs(const Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+float Axis(const Vec3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+
+bool Alive(const ObjectRef& ref) {
+  SceneObject* o = ref.Get();
+  return o && o->activeInHierarchy() && !o->destroyPending();
+}
+
+RigidBody* OwnOrAncestorBody(const SceneObject& o) {
+  for (const SceneObject* p = &o; p; p = p->parent())
+    if (RigidBody* rb = p->Get<RigidBody>()) return rb;
+  return nullptr;
+}
+
+// A collision shape's dimensions in world units. They depend on sizes and
+// scales only, never on poses, so a moving collider keeps its shape.
+struct ShapeDims {
+  enum Kind { kBox, kSphere, kCapsule } kind = kBox;
+  Vec3 v;        // box: half extents; sphere: radius in x; capsule: radius, core length
+  int axis = 1;  // capsule axis
+  bool operator==(const ShapeDims& o) const { return kind == o.kind && v == o.v && axis == o.axis; }
+  bool operator!=(const ShapeDims& o) const { return !(*this == o); }
+};
+
+ShapeDims DimsOf(const Collider& c) {
+  ShapeDims d;
+  const Vec3 s = Abs(c.object().lossyScale());
+  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    d.kind = ShapeDims::kBox;
+    d.v = Abs(Scale(box->size, s)) * 0.5f;
+  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+    d.kind = ShapeDims::kSphere;
+    d.v = {sphere->worldRadius(), 0.0f, 0.0f};
+  } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+    // Same measures as CapsuleCollider::Segment, from the scale alone.
+    d.kind = ShapeDims::kCapsule;
+    d.axis = std::clamp<int>(cap->direction, 0, 2);
+    const float across = std::max(Axis(s, (d.axis + 1) % 3), Axis(s, (d.axis + 2) % 3));
+    const float r = std::fabs(cap->radius) * across;
+    const float half = std::max(0.0f, std::fabs(cap->height) * Axis(s, d.axis) * 0.5f - r);
+    d.v = {r, half * 2.0f, 0.0f};
+  }
+  return d;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ShapeDims& d) {
+  switch (d.kind) {
+    case ShapeDims::kBox: {
+      const btVector3 h(std::max(d.v.x, kMinExtent), std::max(d.v.y, kMinExtent),
+                        std::max(d.v.z, kMinExtent));
+      auto box = std::make_unique<btBoxShape>(h);
+      // The margin lies inside a box's extents; thin boxes need a thinner one.
+      const float thinnest = std::min(h.x(), std::min(h.y(), h.z()));
+      box->setMargin(std::min(box->getMargin(), 0.5f * thinnest));
+      return box;
+    }
+    case ShapeDims::kSphere:
+      return std::make_unique<btSphereShape>(std::max(d.v.x, kMinExtent));
+    case ShapeDims::kCapsule: {
+      const float r = std::max(d.v.x, kMinExtent);
+      if (d.axis == 0) return std::make_unique<btCapsuleShapeX>(r, d.v.y);
+      if (d.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, d.v.y);
+      return std::make_unique<btCapsuleShape>(r, d.v.y);
+    }
+  }
+  return nullptr;
+}
+
+// An orthonormal right-handed basis whose column `column` is `dir`.
+btMatrix3x3 BasisAlong(const btVector3& dir, int column) {
+  btVector3 n = dir.fuzzyZero() ? btVector3(1, 0, 0) : dir.normalized();
+  btVector3 p, q;
+  btPlaneSpace1(n, p, q);  // n x p = q
+  btVector3 c0, c1, c2;
+  if (column == 0) {
+    c0 = n, c1 = p, c2 = q;
+  } else {
+    c0 = p, c1 = q, c2 = n;
+  }
+  return btMatrix3x3(c0.x(), c1.x(), c2.x(), c0.y(), c1.y(), c2.y(), c0.z(), c1.z(), c2.z());
+}
+
+struct BodyRec;
+
+struct ColliderRec {
+  enum Place { kOut, kTrigger, kStatic, kChild };
+  Collider* comp = nullptr;
+  ObjectRef obj;
+  uint32_t serial = 0;
+  Place place = kOut;
+  BodyRec* owner = nullptr;  // the attached body, whatever the place
+  ShapeDims dims;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> standalone;  // for kTrigger and kStatic
+  btTransform childPose = btTransform::getIdentity();  // kChild: relative to the owner
+  int childIndex = -1;
+};
+
+struct BodyRec {
+  RigidBody* comp = nullptr;
+  ObjectRef obj;
+  std::unique_ptr<btEmptyShape> empty;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<ColliderRec*> children;  // compound child order
+  bool direct = false;  // the single child's shape is the body's shape, unwrapped
+  bool inWorld = false;
+  bool kinematic = false;
+  bool dirty = true;  // shape needs rebuilding
+  float mass = -1.0f;  // as applied; negative forces the next application
+  float linearDamping = -1.0f;
+  float angularDamping = -1.0f;
+  int gravity = -1;  // -1 unknown, 0 off, 1 on
+  Vec3 lastPos;      // pose last written to the object, as the object reads it back
+  Quat lastRot;
+};
+
+struct JointRec {
+  Joint* comp = nullptr;
+  ObjectRef obj;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyRec* a = nullptr;
+  BodyRec* b = nullptr;  // null: anchored to the world
+  bool inWorld = false;
+};
+
+// Solid colliders only, and which child of a compound the ray met.
+struct SolidRayCallback : btCollisionWorld::ClosestRayResultCallback {
+  using ClosestRayResultCallback::ClosestRayResultCallback;
+  int childIndex = -1;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+    return static_cast<const btCollisionObject*>(proxy->m_clientObject)->hasContactResponse();
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+};
+
+class BulletWorld final : public PhysicsWorld {
+ public:
+  explicit BulletWorld(const PhysicsSettings& settings) : gravity_(ToBt(settings.gravity)) {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                       solver_.get(), config_.get());
+    world_->setGravity(gravity_);
+    // Pairs and manifolds are handled sorted by object, not in the pair
+    // cache's hash order, which depends on the cache's whole history.
+    world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
+  }
+
+  ~BulletWorld() override {
+    for (auto& j : joints_)
+      if (j->inWorld) world_->removeConstraint(j->constraint.get());
+    for (auto& c : colliders_)
+      if (c->place == ColliderRec::kTrigger || c->place == ColliderRec::kStatic)
+        world_->removeCollisionObject(c->standalone.get());
+    for (auto& b : bodies_)
+      if (b->inWorld) world_->removeRigidBody(b->body.get());
+    joints_.clear();
+    colliders_.clear();
+    bodies_.clear();
+  }
+
+  bool Registered(const SceneObject& o) const override {
+    for (const auto& c : o.components()) {
+      const plat::Component* p = c.get();
+      if (bodyOf_.count(dynamic_cast<const RigidBody*>(p)) ||
+          colliderOf_.count(dynamic_cast<const Collider*>(p)) ||
+          jointOf_.count(dynamic_cast<const Joint*>(p)))
+        return true;
+    }
+    return false;
+  }
+
+  void AddTree(SceneObject& root) override {
+    Register(root);
+    Sync();
+  }
+
+  void RemoveTree(SceneObject& root) override {
+    std::unordered_set<const plat::Component*> gone;
+    for (plat::Component* c : root.GetInTree<plat::Component>(false)) gone.insert(c);
+    Drop([&](const plat::Component* c, const ObjectRef&) { return gone.count(c) != 0; });
+  }
+
+  void OnKinematicChanged(RigidBody& body) override {
+    if (bodyOf_.count(&body)) Sync();
+  }
+
+  void OnTriggerChanged(Collider& collider) override {
+    if (colliderOf_.count(&collider)) Sync();
+  }
+
+  void AddImpulse(RigidBody& body, const Vec3& impulse) override {
+    BodyRec* b = Find(&body);
+    if (!b || b->kinematic || !b->inWorld) return;
+    // A sleeping body would drop the new velocity on the next step.
+    b->body->activate(true);
+    b->body->applyCentralImpulse(ToBt(impulse));
+  }
+
+  Vec3 Velocity(const RigidBody& body) const override {
+    const BodyRec* b = Find(&body);
+    return b ? FromBt(b->body->getLinearVelocity()) : Vec3::Zero();
+  }
+
+  void SetVelocity(RigidBody& body, const Vec3& v) override {
+    BodyRec* b = Find(&body);
+    if (!b || b->kinematic) return;
+    b->body->activate(true);
+    b->body->setLinearVelocity(ToBt(v));
+  }
+
+  Vec3 AngularVelocity(const RigidBody& body) const override {
+    const BodyRec* b = Find(&body);
+    return b ? FromBt(b->body->getAngularVelocity()) : Vec3::Zero();
+  }
+
+  void Step(float dt, std::vector<TriggerEvent>& events) override {
+    Sync();
+    // Points kept from earlier steps are only re-measured along their old
+    // normals, not found again; for triggers, which nothing solves against,
+    // only what this step's detection finds should count as touching.
+    for (int i = 0; i < dispatcher_->getNumManifolds(); ++i) {
+      btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+      if (!m->getBody0()->hasContactResponse() || !m->getBody1()->hasContactResponse())
+        m->clearManifold();
+    }
+    if (dt > 0.0f) {
+      world_->stepSimulation(dt, 0, dt);
+    } else {
+      world_->performDiscreteCollisionDetection();
+    }
+    WriteBack();
+    CollectTriggers(events);
+  }
+
+  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+               RaycastHit& hit) override {
+    const Vec3 dir = Normalize(direction);
+    const float length = std::min(maxDistance, kMaxRayLength);
+    if (dir == Vec3::Zero() || !(length > 0.0f)) return false;
+    Sync();
+    world_->updateAabbs();
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = ToBt(origin + dir * length);
+    SolidRayCallback cb(from, to);
+    world_->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    ColliderRec* c = ColliderOf(cb.m_collisionObject, cb.childIndex);
+    if (!c) return false;
+    hit.collider = c->comp;
+    hit.point = FromBt(cb.m_hitPointWorld);
+    hit.normal = Normalize(FromBt(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * length;
+    return true;
+  }
+
+ private:
+  using Pairs = std::map<uint64_t, TriggerEvent>;
+
+  BodyRec* Find(const RigidBody* rb) const {
+    auto it = bodyOf_.find(rb);
+    return it == bodyOf_.end() ? nullptr : it->second;
+  }
+
+  // --- registration
+
+  void Register(SceneObject& o) {
+    for (const auto& comp : o.components()) {
+      if (auto* rb = dynamic_cast<RigidBody*>(comp.get())) {
+        RegisterBody(*rb);
+      } else if (auto* col = dynamic_cast<Collider*>(comp.get())) {
+        RegisterCollider(*col);
+      } else if (auto* joint = dynamic_cast<Joint*>(comp.get())) {
+        if (jointOf_.count(joint)) continue;
+        auto j = std::make_unique<JointRec>();
+        j->comp = joint;
+        j->obj = ObjectRef(&o);
+        jointOf_[joint] = j.get();
+        joints_.push_back(std::move(j));
+      }
+    }
+    for (SceneObject* child : o.children()) Register(*child);
+  }
+
+  void RegisterBody(RigidBody& rb) {
+    if (bodyOf_.count(&rb)) return;
+    auto b = std::make_unique<BodyRec>();
+    b->comp = &rb;
+    b->obj = ObjectRef(&rb.object());
+    b->empty = std::make_unique<btEmptyShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, b->empty.get());
+    b->body = std::make_unique<btRigidBody>(info);
+    b->body->setUserPointer(b.get());
+    b->body->setUserIndex(kBodyTag);
+    // Gravity is set per body, or joining the world would undo useGravity.
+    b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    ConfigureMode(*b, rb.isKinematic());
+    bodyOf_[&rb] = b.get();
+    bodies_.push_back(std::move(b));
+  }
+
+  void RegisterCollider(Collider& c) {
+    if (colliderOf_.count(&c)) return;
+    if (!dynamic_cast<BoxCollider*>(&c) && !dynamic_cast<SphereCollider*>(&c) &&
+        !dynamic_cast<CapsuleCollider*>(&c))
+      return;
+    auto r = std::make_unique<ColliderRec>();
+    r->comp = &c;
+    r->obj = ObjectRef(&c.object());
+    r->serial = nextSerial_++;
+    colliderOf_[&c] = r.get();
+    colliders_.push_back(std::move(r));
+  }
+
+  // Removes every record whose component `gone` names, with what hangs on
+  // it; the pairs they were in end as exits on the next step.
+  template <class Pred>
+  void Drop(Pred gone) {
+    for (auto& j : joints_)
+      if (gone(j->comp, j->obj)) DropConstraint(*j);
+    joints_.erase(std::remove_if(joints_.begin(), joints_.end(),
+                                 [&](const std::unique_ptr<JointRec>& j) {
+                                   if (!gone(j->comp, j->obj)) return false;
+                                   jointOf_.erase(j->comp);
+                                   return true;
+                                 }),
+                  joints_.end());
+
+    std::unordered_set<const BodyRec*> deadBodies;
+    for (auto& b : bodies_)
+      if (gone(b->comp, b->obj)) deadBodies.insert(b.get());
+    if (!deadBodies.empty())
+      for (auto& j : joints_)
+        if (deadBodies.count(j->a) || deadBodies.count(j->b)) DropConstraint(*j);
+
+    for (auto& c : colliders_) {
+      if (gone(c->comp, c->obj)) {
+        Leave(*c);
+        if (c->shape) graveyard_.push_back(std::move(c->shape));
+      } else if (deadBodies.count(c->owner)) {
+        if (c->place == ColliderRec::kChild) c->place = ColliderRec::kOut;
+        c->owner = nullptr;
+      }
+    }
+    colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
+                                    [&](const std::unique_ptr<ColliderRec>& c) {
+                                      if (!gone(c->comp, c->obj)) return false;
+                                      colliderOf_.erase(c->comp);
+                                      return true;
+                                    }),
+                     colliders_.end());
+
+    bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(),
+                                 [&](std::unique_ptr<BodyRec>& b) {
+                                   if (!deadBodies.count(b.get())) return false;
+                                   if (b->inWorld) world_->removeRigidBody(b->body.get());
+                                   bodyOf_.erase(b->comp);
+                                   return true;
+                                 }),
+                  bodies_.end());
+  }
+
+  void DropConstraint(JointRec& j) {
+    if (j.inWorld) world_->removeConstraint(j.constraint.get());
+    j.inWorld = false;
+    j.constraint.reset();
+    j.a = j.b = nullptr;
+  }
+
+  // --- reconciling with the scene
+
+  void Sync() {
+    // Objects freed without RemoveTree would leave dangling components.
+    Drop([](const plat::Component*, const ObjectRef& ref) { return ref.Get() == nullptr; });
+    for (auto& c : colliders_) SyncCollider(*c);
+    for (auto& b : bodies_) SyncBody(*b);
+    for (auto& j : joints_) SyncJoint(*j);
+    graveyard_.clear();
+  }
+
+  void Leave(ColliderRec& c) {
+    if (c.place == ColliderRec::kTrigger || c.place == ColliderRec::kStatic)
+      world_->removeCollisionObject(c.standalone.get());
+    if (c.place == ColliderRec::kChild && c.owner) c.owner->dirty = true;
+    c.place = ColliderRec::kOut;
+  }
+
+  static btTransform WorldPose(const ColliderRec& c) {
+    const SceneObject& o = c.comp->object();
+    return MakePose(o.TransformPoint(c.comp->center), o.rotation());
+  }
+
+  // Walks local poses up to the body, so the result does not pick up
+  // rounding from the body's own world pose.
+  static btTransform RelativePose(const ColliderRec& c, const BodyRec& b) {
+    const SceneObject* top = &b.comp->object();
+    const SceneObject* o = &c.comp->object();
+    Vec3 p = c.comp->center;
+    Quat q = Quat::Identity();
+    while (o && o != top) {
+      p = o->localPosition() + o->localRotation() * Scale(o->localScale(), p);
+      q = o->localRotation() * q;
+      o = o->parent();
+    }
+    p = Scale(top->lossyScale(), p);
+    return MakePose(p, Normalize(q));
+  }
+
+  void SyncCollider(ColliderRec& c) {
+    ColliderRec::Place want = ColliderRec::kOut;
+    BodyRec* owner = nullptr;
+    bool rebuild = false;
+    if (Alive(c.obj)) {
+      owner = Find(c.comp->attachedBody());
+      want = c.comp->isTrigger() ? ColliderRec::kTrigger
+                                 : (owner ? ColliderRec::kChild : ColliderRec::kStatic);
+      const ShapeDims dims = DimsOf(*c.comp);
+      if (!c.shape || dims != c.dims) {
+        rebuild = true;
+        c.dims = dims;
+      }
+    }
+    if (want != c.place || owner != c.owner || rebuild) {
+      Leave(c);
+      if (rebuild) {
+        // A compound may still point at the old shape until its body rebuilds.
+        if (c.shape) graveyard_.push_back(std::move(c.shape));
+        c.shape = MakeShape(c.dims);
+      }
+      c.owner = owner;
+      c.place = want;
+      if (want == ColliderRec::kChild) owner->dirty = true;
+      if (want == ColliderRec::kTrigger || want == ColliderRec::kStatic) AddStandalone(c);
+    }
+    if (c.place == ColliderRec::kTrigger || c.place == ColliderRec::kStatic) {
+      const btTransform t = WorldPose(c);
+      c.standalone->setWorldTransform(t);
+      c.standalone->setInterpolationWorldTransform(t);
+    } else if (c.place == ColliderRec::kChild) {
+      const btTransform t = RelativePose(c, *owner);
+      if (!(t == c.childPose)) {
+        c.childPose = t;
+        if (!owner->dirty) {
+          if (owner->compound && !owner->direct) {
+            owner->compound->updateChildTransform(c.childIndex, t);
+          } else {
+            owner->dirty = true;
+          }
+        }
+      }
+    }
+  }
+
+  void AddStandalone(ColliderRec& c) {
+    if (!c.standalone) {
+      c.standalone = std::make_unique<btCollisionObject>();
+      c.standalone->setUserPointer(&c);
+      c.standalone->setUserIndex(kColliderTag);
+    }
+    btCollisionObject* o = c.standalone.get();
+    o->setCollisionShape(c.shape.get());
+    if (c.place == ColliderRec::kTrigger) {
+      o->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      // A sensor group that sees everything lets a kinematic trigger meet
+      // static volumes, which the default filters never pair; awake, so the
+      // dispatcher never skips it.
+      o->forceActivationState(DISABLE_DEACTIVATION);
+      world_->addCollisionObject(o, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+    } else {
+      o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+      o->forceActivationState(ISLAND_SLEEPING);
+      world_->addCollisionObject(o, btBroadphaseProxy::StaticFilter,
+                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    }
+  }
+
+  void RebuildShape(BodyRec& b) {
+    std::vector<ColliderRec*> members;
+    for (auto& c : colliders_)
+      if (c->place == ColliderRec::kChild && c->owner == &b) members.push_back(c.get());
+    if (b.compound) graveyard_.push_back(std::move(b.compound));
+    b.direct = false;
+    if (members.empty()) {
+      b.body->setCollisionShape(b.empty.get());
+    } else if (members.size() == 1 && members[0]->childPose == btTransform::getIdentity()) {
+      // One centred collider: its own shape gives exact inertia (a ball rolls
+      // like a ball), which a compound's box estimate would not.
+      b.direct = true;
+      members[0]->childIndex = 0;
+      b.body->setCollisionShape(members[0]->shape.get());
+    } else {
+      b.compound = std::make_unique<btCompoundShape>();
+      for (size_t i = 0; i < members.size(); ++i) {
+        members[i]->childIndex = static_cast<int>(i);
+        b.compound->addChildShape(members[i]->childPose, members[i]->shape.get());
+      }
+      b.body->setCollisionShape(b.compound.get());
+    }
+    b.children = std::move(members);
+    b.dirty = false;
+    b.mass = -1.0f;  // inertia follows the shape
+  }
+
+  // Only while out of the world: Bullet files bodies by mode when they join.
+  void ConfigureMode(BodyRec& b, bool kinematic) {
+    btRigidBody* rb = b.body.get();
+    const btVector3 zero(0, 0, 0);
+    if (kinematic) {
+      rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      rb->setMassProps(0.0f, zero);
+      rb->updateInertiaTensor();
+      rb->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+      rb->setCollisionFlags(rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                                        btCollisionObject::CF_STATIC_OBJECT));
+      rb->forceActivationState(ACTIVE_TAG);
+      rb->setDeactivationTime(0.0f);
+    }
+    // It was following its object (or held still): no momentum carries over.
+    rb->setLinearVelocity(zero);
+    rb->setAngularVelocity(zero);
+    rb->clearForces();
+    b.kinematic = kinematic;
+    b.mass = -1.0f;
+  }
+
+  void ApplyProperties(BodyRec& b) {
+    btRigidBody* rb = b.body.get();
+    const RigidBody& comp = *b.comp;
+    const float mass = std::max(comp.mass, 1e-6f);
+    const int gravity = comp.useGravity ? 1 : 0;
+    if (!b.kinematic && mass != b.mass) {
+      btVector3 inertia(0, 0, 0);
+      if (b.children.empty()) {
+        // Nothing to measure: a half-metre ball's inertia keeps it sane.
+        inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);
+      } else {
+        rb->getCollisionShape()->calculateLocalInertia(mass, inertia);
+      }
+      rb->setMassProps(mass, inertia);
+      rb->updateInertiaTensor();
+      b.mass = mass;
+    }
+    if (gravity != b.gravity) {
+      rb->setGravity(comp.useGravity ? gravity_ : btVector3(0, 0, 0));
+      b.gravity = gravity;
+    }
+    if (comp.linearDamping != b.linearDamping || comp.angularDamping != b.angularDamping) {
+      rb->setDamping(comp.linearDamping, comp.angularDamping);
+      b.linearDamping = comp.linearDamping;
+      b.angularDamping = comp.angularDamping;
+    }
+  }
+
+  void Teleport(BodyRec& b, const SceneObject& o) {
+    const btTransform t = MakePose(o.position(), o.rotation());
+    b.body->setWorldTransform(t);
+    b.body->setInterpolationWorldTransform(t);
+    b.lastPos = o.position();
+    b.lastRot = o.rotation();
+    if (!b.kinematic) b.body->activate(true);
+  }
+
+  void SyncBody(BodyRec& b) {
+    const bool alive = Alive(b.obj);
+    const bool kinematic = b.comp->isKinematic();
+    if (b.dirty || kinematic != b.kinematic || alive != b.inWorld) {
+      const bool wasIn = b.inWorld;
+      const bool switching = kinematic != b.kinematic;
+      if (b.inWorld) world_->removeRigidBody(b.body.get());
+      b.inWorld = false;
+      if (b.dirty) RebuildShape(b);
+      if (switching) ConfigureMode(b, kinematic);
+      ApplyProperties(b);
+      if (alive) {
+        if (!wasIn || switching) Teleport(b, b.comp->object());
+        if (b.kinematic) {
+          world_->addRigidBody(b.body.get(), btBroadphaseProxy::StaticFilter,
+                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        } else {
+          world_->addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter,
+                               btBroadphaseProxy::AllFilter);
+        }
+        b.inWorld = true;
+      }
+    } else {
+      ApplyProperties(b);
+    }
+    if (!b.inWorld) return;
+    const SceneObject& o = b.comp->object();
+    if (b.kinematic) {
+      // The interpolation pose still holds the last step's, so Bullet derives
+      // the velocity this move implies and pushes what it meets accordingly.
+      b.body->setWorldTransform(MakePose(o.position(), o.rotation()));
+    } else if (o.position() != b.lastPos || o.rotation() != b.lastRot) {
+      Teleport(b, o);
+    }
+  }
+
+  void SyncJoint(JointRec& j) {
+    BodyRec* a = nullptr;
+    BodyRec* b = nullptr;
+    bool want = Alive(j.obj);
+    if (want) {
+      a = Find(OwnOrAncestorBody(j.comp->object()));
+      if (j.comp->connectedBody.IsSet()) {
+        b = Find(j.comp->connectedBody.Get());
+        want = b != nullptr && b->inWorld;
+      }
+      want = want && a && a != b && a->inWorld;
+    }
+    if (j.constraint && want && (a != j.a || b != j.b)) DropConstraint(j);
+    if (!want) {
+      if (j.inWorld) world_->removeConstraint(j.constraint.get());
+      j.inWorld = false;
+      return;
+    }
+    if (!j.constraint) Build(j, *a, b);
+    if (!j.inWorld) {
+      // Linked bodies overlap at the joint by design.
+      world_->addConstraint(j.constraint.get(), true);
+      j.inWorld = true;
+    }
+  }
+
+  // Frames come from the poses at the moment the link forms, so it holds the
+  // bodies as they are rather than snapping them together.
+  void Build(JointRec& j, BodyRec& a, BodyRec* b) {
+    const Joint& jc = *j.comp;
+    const SceneObject& o = jc.object();
+    btRigidBody& rbA = *a.body;
+    btRigidBody& rbB = b ? *b->body : btTypedConstraint::getFixedBody();
+    const btTransform poseA = rbA.getWorldTransform();
+    const btTransform poseB = b ? rbB.getWorldTransform() : btTransform::getIdentity();
+    const btVector3 anchor = ToBt(o.TransformPoint(jc.anchor));
+    const btVector3 axis = ToBt(o.rotation() * Normalize(jc.axis));
+    auto frames = [&](int column, btTransform& fa, btTransform& fb) {
+      const btTransform world(BasisAlong(axis, column), anchor);
+      fa = poseA.inverse() * world;
+      fb = poseB.inverse() * world;
+    };
+    btTransform fa, fb;
+    if (jc.kind == "hinge") {
+      frames(2, fa, fb);  // Bullet hinges turn about the frames' z axis
+      auto hinge = std::make_unique<btHingeConstraint>(rbA, rbB, fa, fb);
+      hinge->setLimit(jc.lowerLimit * kDegToRad, jc.upperLimit * kDegToRad);
+      j.constraint = std::move(hinge);
+    } else if (jc.kind == "cone") {
+      frames(0, fa, fb);  // and cones twist about x
+      auto cone = std::make_unique<btConeTwistConstraint>(rbA, rbB, fa, fb);
+      cone->setLimit(jc.swing * kDegToRad, jc.swing * kDegToRad, jc.twist * kDegToRad);
+      j.constraint = std::move(cone);
+    } else if (jc.kind == "fixed") {
+      frames(0, fa, fb);
+      j.constraint = std::make_unique<btFixedConstraint>(rbA, rbB, fa, fb);
+    } else {
+      j.constraint = std::make_unique<btPoint2PointConstraint>(rbA, rbB, poseA.inverse() * anchor,
+                                                               poseB.inverse() * anchor);
+    }
+    j.a = &a;
+    j.b = b;
+  }
+
+  // --- after the step
+
+  void WriteBack() {
+    // Hierarchy order: a parent's pose is final before its children's
+    // world poses are turned into local ones.
+    for (auto& b : bodies_) {
+      if (!b->inWorld || b->kinematic) continue;
+      SceneObject& o = b->comp->object();
+      const btTransform& t = b->body->getWorldTransform();
+      o.SetPosition(FromBt(t.getOrigin()));
+      o.SetRotation(Normalize(FromBt(t.getRotation())));
+      b->lastPos = o.position();
+      b->lastRot = o.rotation();
+    }
+  }
+
+  static ColliderRec* ColliderOf(const btCollisionObject* o, int childIndex) {
+    if (o->getUserIndex() == kColliderTag) return static_cast<ColliderRec*>(o->getUserPointer());
+    if (o->getUserIndex() != kBodyTag) return nullptr;
+    auto* b = static_cast<BodyRec*>(o->getUserPointer());
+    if (b->children.empty()) return nullptr;
+    if (b->direct) return b->children[0];
+    if (childIndex < 0 || childIndex >= static_cast<int>(b->children.size())) return nullptr;
+    return b->children[static_cast<size_t>(childIndex)];
+  }
+
+  void CollectTriggers(std::vector<TriggerEvent>& events) {
+    Pairs now;
+    for (int i = 0; i < dispatcher_->getNumManifolds(); ++i) {
+      const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+      for (int k = 0; k < m->getNumContacts(); ++k) {
+        const btManifoldPoint& p = m->getContactPoint(k);
+        if (p.getDistance() >= 0.0f) continue;
+        ColliderRec* c0 = ColliderOf(m->getBody0(), p.m_index0);
+        ColliderRec* c1 = ColliderOf(m->getBody1(), p.m_index1);
+        if (!c0 || !c1 || c0 == c1) continue;
+        if (c0->place != ColliderRec::kTrigger && c1->place != ColliderRec::kTrigger) continue;
+        if (c0->owner == c1->owner) continue;  // both static, or parts of one body
+        if (c1->serial < c0->serial) std::swap(c0, c1);
+        const uint64_t key = (static_cast<uint64_t>(c0->serial) << 32) | c1->serial;
+        if (now.count(key)) continue;
+        TriggerEvent e;
+        e.a = ObjectRef(&c0->comp->object());
+        e.b = ObjectRef(&c1->comp->object());
+        if (c0->owner) e.aBody = ObjectRef(&c0->owner->comp->object());
+        if (c1->owner) e.bBody = ObjectRef(&c1->owner->comp->object());
+        now.emplace(key, e);
+      }
+    }
+    // Both maps are sorted by serial pair: one merge gives every kind in order.
+    auto p = pairs_.begin();
+    auto n = now.begin();
+    while (p != pairs_.end() || n != now.end()) {
+      if (n == now.end() || (p != pairs_.end() && p->first < n->first)) {
+        TriggerEvent e = p->second;  // the refs it had, even if since destroyed
+        e.kind = TriggerEvent::kExit;
+        events.push_back(e);
+        ++p;
+      } else {
+        TriggerEvent e = n->second;
+        if (p != pairs_.end() && p->first == n->first) {
+          e.kind = TriggerEvent::kStay;
+          ++p;
+        } else {
+          e.kind = TriggerEvent::kEnter;
+        }
+        events.push_back(e);
+        ++n;
+      }
+    }
+    pairs_ = std::move(now);
+  }
+
+  btVector3 gravity_;
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+
+  // Registration order throughout: it is the order of every pass.
+  std::vector<std::unique_ptr<BodyRec>> bodies_;
+  std::vector<std::unique_ptr<ColliderRec>> colliders_;
+  std::vector<std::unique_ptr<JointRec>> joints_;
+  // Look-ups only; never iterated, so pointer order cannot leak into results.
+  std::unordered_map<const RigidBody*, BodyRec*> bodyOf_;
+  std::unordered_map<const Collider*, ColliderRec*> colliderOf_;
+  std::unordered_map<const Joint*, JointRec*> jointOf_;
+  std::vector<std::unique_ptr<btCollisionShape>> graveyard_;
+  uint32_t nextSerial_ = 1;
+  Pairs pairs_;  // touching at the end of the last step
+};
+
+}  // namespace
+
+std::unique_ptr<PhysicsWorld> CreatePhysicsWorld(const PhysicsSettings& settings) {
+  return std::make_unique<BulletWorld>(settings);
+}
+
+}  // namespace plat
