@@ -1,7 +1,11 @@
 #include "levels/game_types.h"
 
+#include "characters/magneto.h"
 #include "characters/ragdoll_members.h"
+#include "levels/action/hammer_controller.h"
 #include "levels/action/matrix_controller.h"
+#include "levels/action/mouse_controller.h"
+#include "levels/action/mouse_scale.h"
 #include "levels/tap/motor_cycle.h"
 #include "levels/targets/baby_controller.h"
 #include "levels/targets/faller_controller.h"
@@ -21,13 +25,17 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<BikerMove>();
   r.Add<DiverRagdoll>();
   r.Add<VoxelController>();
+  r.Add<Magneto>();
   // Level logic.
   r.Add<BabyController>();
   r.Add<ChatterController>();
   r.Add<DoorController>();
   r.Add<FallerController>();
+  r.Add<HammerController>();
   r.Add<matrixController>();
   r.Add<MotorCycle>();
+  r.Add<MouseController>();
+  r.Add<MouseScale>();
   r.Add<Truck2>();
 }
 
