@@ -6,6 +6,8 @@
 
 #include "app/input_script.h"
 #include "app/session.h"
+#include "app/window.h"
+#include "platform/render/gl_context.h"
 #include "platform/state_dump.h"
 
 namespace game {
@@ -15,7 +17,7 @@ namespace {
 const char* kUsage =
     "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
     "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
-    "            [--assets DIR] [--quiet]\n";
+    "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n";
 
 bool ParseInt(const std::string& s, int64_t& out) {
   try {
@@ -69,6 +71,10 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       if (!value(o.inputFile)) return false;
     } else if (a == "--trace") {
       if (!value(o.trace)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return false;
+    } else if (a == "--record") {
+      if (!value(o.record)) return false;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       if (!ParseInt(v, o.frames) || o.frames < 0) {
@@ -108,7 +114,7 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
 }
 
 int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
-                 std::ostream& err) {
+                 std::ostream& err, const std::function<int(LevelSession&)>& atEnd) {
   InputScript script;
   std::string error;
   if (!o.inputFile.empty() && !script.LoadFile(o.inputFile, error)) {
@@ -155,6 +161,10 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
     session.runtime().Frame(dt, raw);
     flushTimeline();
   }
+  if (atEnd) {
+    if (int code = atEnd(session)) return code;
+    flushTimeline();
+  }
   if (!o.quiet)
     timeline << "end: " << scene.frameCount() << " frames, " << scene.stepCount()
              << " physics steps, time scale " << plat::FormatFloat(scene.timeScale()) << "\n";
@@ -182,13 +192,37 @@ int RunMain(int argc, char** argv) {
     return 0;
   }
   if (o.level.empty()) o.level = DefaultLevel(o.assets);
-  if (!o.headless) {
-    // The window build comes later; until then every run is headless.
-    std::cerr << "game: no window in this build; playing headless\n";
+  if (!o.record.empty() && (o.headless || !o.screenshot.empty())) {
+    std::cerr << "game: --record records play in the window; it cannot be combined with "
+              << (o.headless ? "--headless" : "--screenshot") << "\n" << kUsage;
+    return 2;
+  }
+  if (!o.record.empty() && !o.inputFile.empty()) {
+    std::cerr << "game: --record records the player; it cannot be combined with --input\n" << kUsage;
+    return 2;
   }
   // With a dump or a trace on standard output, the timeline moves to
   // standard error so the output stays machine-readable.
   std::ostream& timeline = (o.dump || !o.trace.empty()) ? std::cerr : std::cout;
+  if (!o.screenshot.empty()) {
+    // Played exactly like the headless run, then drawn once, offscreen.
+    return PlayHeadless(o, std::cout, timeline, std::cerr, [&](LevelSession& session) {
+      std::string error;
+      if (SaveScreenshot(session, o, o.screenshot, error)) return 0;
+      std::cerr << "game: --screenshot: " << error << "\n";
+      return 4;
+    });
+  }
+  if (!o.headless) {
+    if (!plat::render::DisplayAvailable()) {
+      std::cerr << "game: no display (DISPLAY and WAYLAND_DISPLAY are unset); playing headless\n";
+    } else {
+      std::string windowError;
+      const int code = RunWindow(o, windowError);
+      if (windowError.empty()) return code;
+      std::cerr << "game: no window (" << windowError << "); playing headless\n";
+    }
+  }
   return PlayHeadless(o, std::cout, timeline, std::cerr);
 }
 

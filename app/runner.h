@@ -2,12 +2,15 @@
 // The command line of `game` (see docs/command-line.md).
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
 #include "platform/math.h"
 
 namespace game {
+
+class LevelSession;
 
 struct RunOptions {
   std::string assets;
@@ -23,6 +26,8 @@ struct RunOptions {
   std::string trace;
   bool quiet = false;
   bool help = false;
+  std::string screenshot;  // draw the last frame offscreen into this PNG
+  std::string record;      // the window writes what was played here as an input script
 };
 
 // Parses argv; false with a one-line message on bad usage.
@@ -30,8 +35,10 @@ bool ParseArgs(int argc, char** argv, RunOptions& options, std::string& error);
 
 // Plays a level without a window. The timeline goes to `timeline`; the trace
 // and the dump go to `out`. Returns the process exit code.
+// `atEnd`, if given, runs after the last frame, before the end line and the
+// dump; a non-zero result becomes the exit code.
 int PlayHeadless(const RunOptions& options, std::ostream& out, std::ostream& timeline,
-                 std::ostream& err);
+                 std::ostream& err, const std::function<int(LevelSession&)>& atEnd = {});
 
 int RunMain(int argc, char** argv);
 

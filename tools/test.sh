@@ -12,4 +12,5 @@ bash "$root/tools/build.sh" "$root/build-ci" -DGAME_WERROR=ON
 bash "$root/tools/build.sh" "$root/build-asan" -DGAME_WERROR=ON -DGAME_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 (cd "$root/build-asan" && ctest --output-on-failure -j"$jobs")

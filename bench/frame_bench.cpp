@@ -1,0 +1,143 @@
+// Frame cost of the motorcycle level drawn offscreen at 540x960, on whatever
+// GL the machine has (Mesa's llvmpipe on CI and on machines with no GPU).
+//
+//   build/frame_bench [--benchmark_filter=...]
+//
+// "Time" is wall time per frame and "CPU" the whole process's CPU time per
+// frame: llvmpipe draws on worker threads, so the main thread alone would
+// understate it; main_cpu_ms is the game thread's own share. FPS is frames
+// per wall-clock second. BM_Draw/0 draws without the shadow pass.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/input_script.h"
+#include "app/session.h"
+#include "platform/render/capture.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/scene_view.h"
+
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+
+struct Rig {
+  plat::render::GlContext context;
+  plat::render::SceneView view;
+  plat::render::OffscreenTarget target;
+  std::unique_ptr<game::LevelSession> session;
+  game::InputScript script;
+  plat::RawInput raw;
+  bool ok = false;
+
+  Rig() {
+    std::string error;
+    plat::render::ContextOptions co;
+    co.width = kWidth;
+    co.height = kHeight;
+    co.offscreen = true;
+    co.vsync = false;
+    ok = context.Create(co, error) && view.Init(game::DefaultAssetsDir(), nullptr, context.glContext(), error) &&
+         target.Create(kWidth, kHeight, error) && script.Parse("1 press\n91 release\n", "launch", error) &&
+         Restart(error);
+    if (!ok) std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
+    else std::fprintf(stderr, "frame_bench: %s\n", context.Description().c_str());
+  }
+  ~Rig() {
+    session.reset();
+    target.Destroy();
+    view.Shutdown();
+  }
+  bool Restart(std::string& error) {
+    session = std::make_unique<game::LevelSession>();
+    raw = plat::RawInput{};
+    script = game::InputScript{};
+    script.Parse("1 press\n91 release\n", "launch", error);
+    game::SessionOptions so;
+    so.assets = game::DefaultAssetsDir();
+    so.level = "motorcycle";
+    return session->Open(so, error);
+  }
+  // One game frame at 60 Hz; the level restarts every 300 frames so the
+  // run covers the ride, the launch and the flight alike.
+  void Play() {
+    if (session->scene().frameCount() >= 300) {
+      std::string error;
+      Restart(error);
+    }
+    const int64_t f = session->scene().frameCount() + 1;
+    session->runtime().Frame(script.Apply(f, raw, 1.0 / 60.0), raw);
+  }
+  void Draw() {
+    target.Bind();
+    view.Draw(session->scene(), kWidth, kHeight, 1.0f / 60.0f, plat::render::ControlsView{});
+    plat::render::FinishGl();  // what a swap would wait for
+  }
+};
+
+Rig& TheRig() {
+  static Rig rig;
+  return rig;
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void Fps(benchmark::State& state, double threadCpuStart) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["FPS"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+  state.counters["main_cpu_ms"] = n > 0 ? (ThreadCpuSeconds() - threadCpuStart) * 1000.0 / n : 0.0;
+}
+
+// A whole frame: the game's frame loop, then drawing it.
+void BM_Frame(benchmark::State& state) {
+  Rig& rig = TheRig();
+  if (!rig.ok) return state.SkipWithError("no GL context");
+  const double t0 = ThreadCpuSeconds();
+  for (auto _ : state) {
+    rig.Play();
+    rig.Draw();
+  }
+  Fps(state, t0);
+}
+
+// Drawing alone, of the scene in flight (frame 150).
+void BM_Draw(benchmark::State& state) {
+  Rig& rig = TheRig();
+  if (!rig.ok) return state.SkipWithError("no GL context");
+  std::string error;
+  rig.Restart(error);
+  while (rig.session->scene().frameCount() < 150) rig.Play();
+  rig.view.renderer().shadows = state.range(0) != 0;
+  const double t0 = ThreadCpuSeconds();
+  for (auto _ : state) rig.Draw();
+  rig.view.renderer().shadows = true;
+  Fps(state, t0);
+}
+
+// The game's frame loop alone, as a headless run spends it.
+void BM_Simulate(benchmark::State& state) {
+  Rig& rig = TheRig();
+  if (!rig.ok) return state.SkipWithError("no GL context");
+  const double t0 = ThreadCpuSeconds();
+  for (auto _ : state) rig.Play();
+  Fps(state, t0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Frame)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Draw)->Arg(1)->Arg(0)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_Simulate)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();

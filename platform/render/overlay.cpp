@@ -1,0 +1,208 @@
+#include "platform/render/overlay.h"
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "platform/components.h"
+#include "platform/render/gl_context.h"
+
+namespace plat::render {
+
+namespace {
+
+// Looked for in order; ImGui's built-in font stands in without them.
+const char* kUiFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+const char* kSmallFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+const float kUiFontPixels = 56.0f;  // rasterised large; smaller texts scale down cleanly
+
+const char* FirstFile(const char* const* names, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (std::ifstream(names[i]).good()) return names[i];
+  return nullptr;
+}
+
+ImU32 Colour(const Vec3& c, float a = 1.0f) {
+  auto b = [](float v) { return static_cast<int>(Clamp01(v) * 255.0f + 0.5f); };
+  return IM_COL32(b(c.x), b(c.y), b(c.z), b(a));
+}
+
+}  // namespace
+
+ScreenMap MapScreen(const Vec2& screen, float width, float height) {
+  ScreenMap m;
+  m.scale = screen.y > 0.0f ? height / screen.y : 1.0f;
+  m.left = 0.5f * (width - screen.x * m.scale);
+  m.height = height;
+  return m;
+}
+
+Rect SliderTrack(const Vec2& s) { return {s.x * 0.15f, s.y * 0.1f - 10.0f, s.x * 0.85f, s.y * 0.1f + 10.0f}; }
+Vec2 JoystickRest(const Vec2& s) { return {s.x * 0.5f, s.y * 0.2f}; }
+
+Overlay::~Overlay() { Shutdown(); }
+
+bool Overlay::Init(SDL_Window* window, void* glContext, std::string& error) {
+  Shutdown();
+  IMGUI_CHECKVERSION();
+  ImGuiContext* ctx = ImGui::CreateContext();
+  context_ = ctx;
+  ImGui::SetCurrentContext(ctx);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini left in whatever folder the game ran in
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsDark();
+  ImGui::GetStyle().WindowRounding = 6.0f;
+
+  if (const char* small = FirstFile(kSmallFonts, std::size(kSmallFonts)))
+    io.Fonts->AddFontFromFileTTF(small, 16.0f);
+  else
+    io.Fonts->AddFontDefault();
+  ImFont* ui = nullptr;
+  if (const char* big = FirstFile(kUiFonts, std::size(kUiFonts))) {
+    ui = io.Fonts->AddFontFromFileTTF(big, kUiFontPixels);
+  } else {
+    ImFontConfig cfg;
+    cfg.SizePixels = kUiFontPixels;
+    ui = io.Fonts->AddFontDefault(&cfg);
+  }
+  uiFont_ = ui;
+
+  sdl_ = window != nullptr;
+  if (sdl_ && !ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
+    error = "cannot start the overlay's SDL input";
+    ImGui::DestroyContext(ctx);
+    context_ = nullptr;
+    return false;
+  }
+  if (!ImGui_ImplOpenGL3_Init("#version 300 es")) {
+    error = "cannot start the overlay's GL drawing";
+    if (sdl_) ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(ctx);
+    context_ = nullptr;
+    return false;
+  }
+  up_ = true;
+  return true;
+}
+
+void Overlay::Shutdown() {
+  if (!up_) return;
+#ifdef __SANITIZE_ADDRESS__
+  PinLoadedLibraries();  // the GL backend unloads the GL library it opened
+#endif
+  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
+  ImGui_ImplOpenGL3_Shutdown();
+  if (sdl_) ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext(static_cast<ImGuiContext*>(context_));
+  context_ = nullptr;
+  up_ = false;
+}
+
+bool Overlay::ProcessEvent(const void* event) {
+  if (!up_ || !sdl_) return false;
+  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
+  return ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(event));
+}
+
+void Overlay::BeginFrame(int width, int height, float dt) {
+  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
+  width_ = width;
+  height_ = height;
+  ImGui_ImplOpenGL3_NewFrame();
+  if (sdl_) {
+    ImGui_ImplSDL2_NewFrame();
+  } else {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+    io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
+  }
+  ImGui::NewFrame();
+}
+
+void Overlay::DrawLevelUi(Scene& scene, const ControlsView& controls) {
+  const Vec2 screen = scene.settings().screenSize;
+  if (screen.x <= 0.0f || screen.y <= 0.0f || width_ <= 0 || height_ <= 0) return;
+  // The drawable may be any size (a resized window, a high-DPI screen):
+  // scene pixels map to it by height, centred across.
+  const ScreenMap map = MapScreen(screen, static_cast<float>(width_), static_cast<float>(height_));
+  const float k = map.scale;
+  auto at = [&](const Vec2& p) {
+    const Vec2 s = map.ToSurface(p);
+    return ImVec2(s.x, s.y);
+  };
+
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  ImFont* font = static_cast<ImFont*>(uiFont_);
+  std::vector<const UIButton*> buttons;
+  for (SceneObject* o : scene.AllObjects()) {
+    if (!o->activeInHierarchy() || o->destroyPending()) continue;
+    for (const auto& c : o->components()) {
+      if (auto* t = dynamic_cast<UIText*>(c.get())) {
+        if (t->text.empty()) continue;
+        const float px = std::max(1.0f, t->fontSize * k);
+        const ImVec2 size = font->CalcTextSizeA(px, 1e9f, 0.0f, t->text.c_str());
+        const ImVec2 c0 = at({t->anchor.x * screen.x, t->anchor.y * screen.y});
+        const ImVec2 p(c0.x - size.x * 0.5f, c0.y - size.y * 0.5f);
+        // A drop shadow keeps light text readable on the sky.
+        const float d = std::max(1.0f, px * 0.06f);
+        dl->AddText(font, px, ImVec2(p.x + d, p.y + d), IM_COL32(0, 0, 0, 140), t->text.c_str());
+        dl->AddText(font, px, p, Colour(t->color), t->text.c_str());
+      } else if (auto* s = dynamic_cast<Slider*>(c.get())) {
+        const Rect r = SliderTrack(screen);
+        const float span = s->maxValue - s->minValue;
+        const float f = span != 0.0f ? Clamp01((s->value - s->minValue) / span) : 0.0f;
+        const ImVec2 a = at({r.x0, r.y1}), b = at({r.x1, r.y0});
+        dl->AddRectFilled(a, b, IM_COL32(0, 0, 0, 110), 10.0f * k);
+        const ImVec2 fill = at({r.x0 + (r.x1 - r.x0) * f, r.y0});
+        dl->AddRectFilled(a, ImVec2(fill.x, b.y), IM_COL32(255, 200, 40, 230), 10.0f * k);
+        dl->AddCircleFilled(at({r.x0 + (r.x1 - r.x0) * f, 0.5f * (r.y0 + r.y1)}), 22.0f * k,
+                            IM_COL32(255, 255, 255, 240), 32);
+      } else if (auto* j = dynamic_cast<Joystick*>(c.get())) {
+        const Vec2 o2 = controls.joystickHeld ? controls.joystickOrigin : JoystickRest(screen);
+        const float rad = std::max(8.0f, j->radius);
+        const ImU32 ring = controls.joystickHeld ? IM_COL32(255, 255, 255, 150) : IM_COL32(255, 255, 255, 70);
+        dl->AddCircleFilled(at(o2), rad * k, IM_COL32(0, 0, 0, 60), 48);
+        dl->AddCircle(at(o2), rad * k, ring, 48, 3.0f * k);
+        const Vec2 knob{o2.x + j->horizontal * rad, o2.y + j->vertical * rad};
+        dl->AddCircleFilled(at(knob), rad * 0.42f * k, ring, 32);
+      } else if (auto* btn = dynamic_cast<UIButton*>(c.get())) {
+        buttons.push_back(btn);
+      }
+    }
+  }
+  // Buttons carry no place of their own: a centred row above the slider.
+  const float bw = 170.0f, bh = 64.0f, gap = 16.0f;
+  float x = 0.5f * screen.x - 0.5f * (buttons.size() * bw + (buttons.empty() ? 0 : buttons.size() - 1) * gap);
+  for (const UIButton* b : buttons) {
+    const ImVec2 a = at({x, screen.y * 0.22f + bh}), e = at({x + bw, screen.y * 0.22f});
+    dl->AddRectFilled(a, e, IM_COL32(30, 110, 230, 230), 14.0f * k);
+    dl->AddRect(a, e, IM_COL32(255, 255, 255, 200), 14.0f * k, 0, 2.0f * k);
+    const float px = 28.0f * k;
+    const ImVec2 ts = font->CalcTextSizeA(px, 1e9f, 0.0f, b->label.c_str());
+    dl->AddText(font, px, ImVec2(0.5f * (a.x + e.x - ts.x), 0.5f * (a.y + e.y - ts.y)),
+                IM_COL32(255, 255, 255, 255), b->label.c_str());
+    x += bw + gap;
+  }
+}
+
+void Overlay::EndFrame() {
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  // The backend probes desktop-only state; in an ES context that leaves
+  // errors behind that are not ours.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+}
+
+bool Overlay::WantsMouse() const { return up_ && ImGui::GetIO().WantCaptureMouse; }
+bool Overlay::WantsKeyboard() const { return up_ && ImGui::GetIO().WantCaptureKeyboard; }
+
+}  // namespace plat::render

@@ -1,0 +1,78 @@
+#pragma once
+// The 2D layer over the scene, drawn with Dear ImGui: the level's own UI
+// (texts, slider, buttons, the on-screen joystick) and, in the window, the
+// debug windows. Layout is in the scene's screen pixels (origin bottom left,
+// the size the level was opened with) and scaled to the drawable, so a
+// bigger window shows the same screen larger.
+
+#include <string>
+
+#include "platform/scene.h"
+
+struct SDL_Window;
+
+namespace plat::render {
+
+struct Rect {
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  bool Contains(const Vec2& p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+};
+
+// Scene screen pixels on a surface of `width` x `height` (a drawable, or a
+// window in SDL's points). Scaled by height and centred across: with a
+// vertical field of view that keeps pointer rays (Camera::ScreenPointToRay
+// on the scene's size) on what the pixel shows, whatever the window's shape.
+struct ScreenMap {
+  float scale = 1.0f;
+  float left = 0.0f;
+  float height = 0.0f;
+  // Surface coordinates with y down (SDL's, ImGui's) to scene pixels.
+  Vec2 ToScene(float x, float yDown) const { return {(x - left) / scale, (height - yDown) / scale}; }
+  Vec2 ToSurface(const Vec2& p) const { return {left + p.x * scale, height - p.y * scale}; }
+};
+ScreenMap MapScreen(const Vec2& screen, float width, float height);
+
+// Where the slider's track is; the window hit-tests the same rectangle.
+Rect SliderTrack(const Vec2& screen);
+// Where the joystick rests while no finger holds it.
+Vec2 JoystickRest(const Vec2& screen);
+
+// What the finger does to the controls this frame.
+struct ControlsView {
+  bool joystickHeld = false;
+  Vec2 joystickOrigin;  // where the finger went down
+};
+
+class Overlay {
+ public:
+  Overlay() = default;
+  ~Overlay();
+  Overlay(const Overlay&) = delete;
+  Overlay& operator=(const Overlay&) = delete;
+
+  // With a window, SDL feeds ImGui its input and size (pass its events to
+  // ProcessEvent); without one, BeginFrame sets the size.
+  bool Init(SDL_Window* window, void* glContext, std::string& error);
+  void Shutdown();
+  bool ProcessEvent(const void* sdlEvent);
+
+  void BeginFrame(int width, int height, float dt);
+  void DrawLevelUi(Scene& scene, const ControlsView& controls);
+  void EndFrame();
+
+  // ImGui is using the mouse or the keyboard (a debug window has it).
+  bool WantsMouse() const;
+  bool WantsKeyboard() const;
+
+ private:
+  bool up_ = false;
+  bool sdl_ = false;
+  void* context_ = nullptr;
+  void* uiFont_ = nullptr;
+  int width_ = 0, height_ = 0;
+};
+
+// A debug window listing every object and its components' fields, live.
+void DrawInspector(Scene& scene, bool* open);
+
+}  // namespace plat::render

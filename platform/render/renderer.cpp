@@ -1,0 +1,664 @@
+#include "platform/render/renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/components.h"
+#include "platform/render/deform.h"
+#include "platform/render/image.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particles.h"
+
+namespace plat::render {
+
+namespace {
+
+const char* kLitVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform vec2 uUvOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vLight;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = normalize(uNormalMat * aNormal);
+  vUv = aUv + uUvOffset;
+  // Looked up a little off the surface, so it does not shadow itself.
+  vLight = uLightViewProj * vec4(w.xyz + vNormal * 0.03, 1.0);
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kLitFs = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vLight;
+uniform vec3 uColor;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+uniform float uShadows;
+uniform vec3 uSunDir;
+uniform vec3 uSky;
+uniform vec3 uHorizon;
+uniform vec3 uEye;
+out vec4 outColor;
+float Lit() {
+  if (uShadows < 0.5) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float s = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * uShadowTexel;
+    s += texture(uShadowMap, vec3(p.xy + o, p.z - 0.0015));
+  }
+  return s * 0.25;
+}
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 base = uColor * texture(uTexture, vUv).rgb;
+  float sun = max(dot(n, uSunDir), 0.0) * Lit();
+  vec3 ground = vec3(0.32, 0.3, 0.26);
+  vec3 ambient = mix(ground, uSky, 0.5 + 0.5 * n.y) * 0.55;
+  vec3 colour = base * (ambient + vec3(1.0, 0.96, 0.88) * 0.85 * sun);
+  // A small highlight keeps round shapes round from the front.
+  vec3 v = normalize(uEye - vWorld);
+  float spec = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.18 * sun;
+  colour += vec3(spec);
+  // Haze toward the horizon colour: the end of the road fades into the sky.
+  float fog = 1.0 - exp(-length(vWorld - uEye) * 0.006);
+  outColor = vec4(mix(colour, uHorizon, fog), 1.0);
+}
+)";
+
+const char* kDepthVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFs = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+// The sky: one triangle over the whole screen, its colour from the height
+// of the view ray through each pixel.
+const char* kSkyVs = R"(#version 300 es
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 300 es
+precision highp float;
+in vec2 vNdc;
+uniform mat3 uCamRot;
+uniform vec2 uTanHalf;
+uniform vec3 uSky;
+uniform vec3 uHorizon;
+out vec4 outColor;
+void main() {
+  vec3 ray = normalize(uCamRot * vec3(vNdc * uTanHalf, 1.0));
+  float t = smoothstep(0.0, 0.5, ray.y);
+  outColor = vec4(mix(uHorizon, uSky, t), 1.0);
+}
+)";
+
+const char* kBillboardVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* kBillboardFs = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform float uRound;
+out vec4 outColor;
+void main() {
+  vec4 c = vColor * texture(uTexture, vUv);
+  if (uRound > 0.5) {
+    float d = length(vUv * 2.0 - 1.0);
+    c.a *= clamp((1.0 - d) * 3.0, 0.0, 1.0);
+  }
+  if (c.a < 0.01) discard;
+  outColor = c;
+}
+)";
+
+GLuint Compile(GLenum type, const char* src, std::string& error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {0};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("shader: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string& error) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {0};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("shader link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  size_t vboBytes = 0, iboBytes = 0;
+};
+
+void Upload(GpuMesh& g, const MeshData& m, GLenum usage) {
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  } else {
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  }
+  const size_t vb = m.vertices.size() * sizeof(Vertex), ib = m.indices.size() * sizeof(uint32_t);
+  // Same sizes every frame for a deformed mesh: overwrite instead of reallocating.
+  if (vb == g.vboBytes) {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vb), m.vertices.data());
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vb), m.vertices.data(), usage);
+    g.vboBytes = vb;
+  }
+  if (ib != g.iboBytes) {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ib), m.indices.data(), usage);
+    g.iboBytes = ib;
+  }
+  g.count = static_cast<GLsizei>(m.indices.size());
+  glBindVertexArray(0);
+}
+
+void Free(GpuMesh& g) {
+  if (g.vao) glDeleteVertexArrays(1, &g.vao);
+  if (g.vbo) glDeleteBuffers(1, &g.vbo);
+  if (g.ibo) glDeleteBuffers(1, &g.ibo);
+  g = GpuMesh{};
+}
+
+struct BillboardVertex {
+  Vec3 position;
+  Vec2 uv;
+  float r, g, b, a;
+};
+
+Vec3 Mix(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+
+}  // namespace
+
+ViewSetup ComputeView(Scene& scene, float aspect) {
+  ViewSetup v;
+  const Camera* cam = scene.ViewCamera();
+  if (!cam) return v;
+  v.valid = true;
+  v.eye = cam->object().position() + scene.viewShake().Offset();
+  v.rotation = cam->object().rotation();
+  v.fieldOfView = cam->fieldOfView;
+  v.nearClip = cam->nearClip > 0.0f ? cam->nearClip : 0.01f;
+  v.farClip = cam->farClip > v.nearClip ? cam->farClip : v.nearClip + 1.0f;
+  v.view = ViewMatrix(v.eye, v.rotation);
+  v.projection = Perspective(v.fieldOfView, aspect > 0.0f ? aspect : 1.0f, v.nearClip, v.farClip);
+  v.viewProj = v.projection * v.view;
+  return v;
+}
+
+struct SceneRenderer::Impl {
+  std::string assets;
+  GLuint lit = 0, depth = 0, sky = 0, billboard = 0;
+  std::map<std::string, GLint> litLoc;
+  GLuint white = 0;
+  GLuint shadowTex = 0, shadowFbo = 0;
+  int shadowSize = 1024;
+  GLuint billboardVao = 0, billboardVbo = 0;
+  GLuint skyVao = 0;
+  std::map<std::string, GpuMesh> meshes;  // by kind and size
+  struct Dynamic {
+    GpuMesh gpu;
+    int64_t lastFrame = 0;
+  };
+  std::map<uint32_t, Dynamic> deformed;  // by the renderer component's serial
+  std::map<std::string, GLuint> textures;
+  std::set<std::string> warned;
+  RenderStats stats;
+  int64_t frame = 0;
+
+  GLint Loc(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
+
+  void Warn(const std::string& what) {
+    if (warned.insert(what).second) std::cerr << "render: " << what << "\n";
+  }
+
+  GLuint MakeTexture(const Image& img, bool repeat) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return t;
+  }
+
+  // A file in assets/textures wins; "checker" is also built in; anything
+  // else missing draws plain and is reported once.
+  GLuint Texture(const std::string& name) {
+    if (name.empty()) return white;
+    auto it = textures.find(name);
+    if (it != textures.end()) return it->second;
+    Image img;
+    std::string err;
+    GLuint t = white;
+    if (LoadPng(assets + "/textures/" + name + ".png", img, err)) {
+      t = MakeTexture(img, true);
+    } else if (name == "checker") {
+      t = MakeTexture(CheckerImage(64, 2), true);
+    } else {
+      Warn("texture '" + name + "' not found (" + assets + "/textures/" + name + ".png)");
+    }
+    textures[name] = t;
+    return t;
+  }
+
+  GpuMesh* StaticMesh(MeshKind kind, const Vec3& size) {
+    char key[96];
+    std::snprintf(key, sizeof key, "%d %.6g %.6g %.6g", static_cast<int>(kind), size.x, size.y, size.z);
+    auto it = meshes.find(key);
+    if (it != meshes.end()) return &it->second;
+    GpuMesh& g = meshes[key];
+    Upload(g, BuildMesh(kind, size), GL_STATIC_DRAW);
+    return &g;
+  }
+
+  struct Item {
+    GpuMesh* mesh;
+    Mat4 model;
+    float normal[9];
+    Vec3 color;
+    Vec2 uvOffset;
+    GLuint texture;
+  };
+};
+
+SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
+SceneRenderer::~SceneRenderer() = default;
+
+bool SceneRenderer::Init(const std::string& assetsDir, std::string& error) {
+  Impl& m = *impl_;
+  m.assets = assetsDir;
+  if (!(m.lit = Link(kLitVs, kLitFs, error))) return false;
+  if (!(m.depth = Link(kDepthVs, kDepthFs, error))) return false;
+  if (!(m.sky = Link(kSkyVs, kSkyFs, error))) return false;
+  if (!(m.billboard = Link(kBillboardVs, kBillboardFs, error))) return false;
+
+  Image white;
+  white.width = white.height = 1;
+  white.rgba = {255, 255, 255, 255};
+  m.white = m.MakeTexture(white, true);
+
+  glGenTextures(1, &m.shadowTex);
+  glBindTexture(GL_TEXTURE_2D, m.shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, m.shadowSize, m.shadowSize, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &m.shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m.shadowTex, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    m.Warn("no shadow map on this GL; drawing without shadows");
+    shadows = false;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  glGenVertexArrays(1, &m.billboardVao);
+  glGenBuffers(1, &m.billboardVbo);
+  glBindVertexArray(m.billboardVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.billboardVbo);
+  const GLsizei stride = sizeof(BillboardVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, r)));
+  glGenVertexArrays(1, &m.skyVao);
+  glBindVertexArray(0);
+
+  const GLenum err = glGetError();
+  if (err != GL_NO_ERROR) {
+    error = "GL error " + std::to_string(err) + " while setting up the renderer";
+    return false;
+  }
+  return true;
+}
+
+void SceneRenderer::Shutdown() {
+  Impl& m = *impl_;
+  for (auto& kv : m.meshes) Free(kv.second);
+  m.meshes.clear();
+  for (auto& kv : m.deformed) Free(kv.second.gpu);
+  m.deformed.clear();
+  for (auto& kv : m.textures)
+    if (kv.second != m.white) glDeleteTextures(1, &kv.second);
+  m.textures.clear();
+  for (GLuint* p : {&m.white, &m.shadowTex})
+    if (*p) glDeleteTextures(1, p), *p = 0;
+  if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo), m.shadowFbo = 0;
+  if (m.billboardVbo) glDeleteBuffers(1, &m.billboardVbo), m.billboardVbo = 0;
+  for (GLuint* p : {&m.billboardVao, &m.skyVao})
+    if (*p) glDeleteVertexArrays(1, p), *p = 0;
+  for (GLuint* p : {&m.lit, &m.depth, &m.sky, &m.billboard})
+    if (*p) glDeleteProgram(*p), *p = 0;
+}
+
+const RenderStats& SceneRenderer::stats() const { return impl_->stats; }
+
+void SceneRenderer::Draw(Scene& scene, int width, int height) {
+  Impl& m = *impl_;
+  m.stats = RenderStats{};
+  ++m.frame;
+  if (width <= 0 || height <= 0) return;
+  const ViewSetup view = ComputeView(scene, static_cast<float>(width) / static_cast<float>(height));
+  const Vec3 skyColor = scene.sky().color;
+  const Vec3 horizon = Mix(skyColor, Vec3::One(), 0.35f);
+  const float gameTime = static_cast<float>(static_cast<double>(scene.stepCount()) * scene.fixedStep());
+
+  // What to draw, with the deformed meshes rebuilt for this frame.
+  std::vector<Impl::Item> items;
+  std::vector<Billboard> dots;
+  struct Sprite {
+    Vec3 centre;
+    Vec2 size;
+    Vec3 color;
+    GLuint texture;
+  };
+  std::vector<Sprite> sprites;
+  for (SceneObject* o : scene.AllObjects()) {
+    if (!o->activeInHierarchy() || o->destroyPending()) continue;
+    for (const auto& c : o->components()) {
+      if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
+        if (!mr->enabled) continue;
+        const MeshKind kind = ParseMeshKind(mr->mesh);
+        if (kind == MeshKind::kUnknown) {
+          m.Warn("unknown mesh '" + mr->mesh + "' on " + o->path());
+          continue;
+        }
+        GpuMesh* mesh = nullptr;
+        if (HasDeformers(*o)) {
+          MeshData data = BuildMesh(kind, mr->size);
+          ApplyDeformers(*o, gameTime, data);
+          Impl::Dynamic& d = m.deformed[mr->serial()];
+          Upload(d.gpu, data, GL_DYNAMIC_DRAW);
+          d.lastFrame = m.frame;
+          mesh = &d.gpu;
+        } else {
+          mesh = m.StaticMesh(kind, mr->size);
+        }
+        Impl::Item it;
+        it.mesh = mesh;
+        const Quat r = o->rotation();
+        const Vec3 s = o->lossyScale();
+        it.model = Trs(o->position(), r, s);
+        NormalMatrix(r, s, it.normal);
+        it.color = mr->material.color;
+        it.uvOffset = mr->textureOffset;
+        it.texture = m.Texture(mr->material.texture);
+        items.push_back(it);
+      } else if (auto* pe = dynamic_cast<ParticleEffect*>(c.get())) {
+        EffectParticles(*pe, o->position(), pe->serial(), dots);
+      } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
+        if (!sr->enabled) continue;
+        const Vec3 s = o->lossyScale();
+        sprites.push_back({o->position(), {s.x, s.y}, sr->color, m.Texture(sr->sprite)});
+      }
+    }
+  }
+  // Meshes whose deformer went away (or whose object did) free their buffers.
+  for (auto it = m.deformed.begin(); it != m.deformed.end();) {
+    if (it->second.lastFrame != m.frame) {
+      Free(it->second.gpu);
+      it = m.deformed.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  GLint fbo = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+
+  // Shadows: an orthographic view along the sun over the part of the world
+  // in front of the camera, snapped to whole texels so edges do not crawl
+  // as the camera moves.
+  Mat4 lightViewProj;
+  const bool doShadows = shadows && view.valid && m.shadowFbo;
+  const float half = 18.0f;
+  if (doShadows) {
+    const Vec3 sun = SunDirection();
+    const Quat lightRot = Quat::LookRotation(-sun, std::fabs(sun.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
+    const Vec3 focus = view.eye + (view.rotation * Vec3::Forward()) * 12.0f;
+    const Mat4 lightView = ViewMatrix(Vec3::Zero(), lightRot);
+    const Vec4 f = lightView * Vec4{focus.x, focus.y, focus.z, 1.0f};
+    const float texel = 2.0f * half / static_cast<float>(m.shadowSize);
+    const float cx = std::floor(f.x / texel) * texel, cy = std::floor(f.y / texel) * texel;
+    lightViewProj = Ortho(cx - half, cx + half, cy - half, cy + half, f.z - 60.0f, f.z + 60.0f) * lightView;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
+    glViewport(0, 0, m.shadowSize, m.shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);  // flat shapes cast too
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(m.depth);
+    glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, lightViewProj.m);
+    const GLint model = m.Loc(m.depth, "uModel");
+    for (const Impl::Item& it : items) {
+      glUniformMatrix4fv(model, 1, GL_FALSE, it.model.m);
+      glBindVertexArray(it.mesh->vao);
+      glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
+      ++m.stats.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
+  }
+
+  glViewport(0, 0, width, height);
+  glClearColor(horizon.x, horizon.y, horizon.z, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!view.valid) return;
+
+  // Sky first, behind everything, without touching depth.
+  {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(m.sky);
+    float rot[9];
+    NormalMatrix(view.rotation, Vec3::One(), rot);
+    glUniformMatrix3fv(m.Loc(m.sky, "uCamRot"), 1, GL_FALSE, rot);
+    const float t = std::tan(view.fieldOfView * 0.5f * 0.017453292519943295f);
+    glUniform2f(m.Loc(m.sky, "uTanHalf"), t * static_cast<float>(width) / static_cast<float>(height), t);
+    glUniform3f(m.Loc(m.sky, "uSky"), skyColor.x, skyColor.y, skyColor.z);
+    glUniform3f(m.Loc(m.sky, "uHorizon"), horizon.x, horizon.y, horizon.z);
+    glBindVertexArray(m.skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++m.stats.drawCalls;
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+  }
+
+  // Meshes. Outward windings turn clockwise on screen in these axes.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  glUseProgram(m.lit);
+  const Vec3 sun = SunDirection();
+  glUniformMatrix4fv(m.Loc(m.lit, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
+  glUniformMatrix4fv(m.Loc(m.lit, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+  glUniform1f(m.Loc(m.lit, "uShadows"), doShadows ? 1.0f : 0.0f);
+  glUniform1f(m.Loc(m.lit, "uShadowTexel"), 1.0f / static_cast<float>(m.shadowSize));
+  glUniform3f(m.Loc(m.lit, "uSunDir"), sun.x, sun.y, sun.z);
+  glUniform3f(m.Loc(m.lit, "uSky"), skyColor.x, skyColor.y, skyColor.z);
+  glUniform3f(m.Loc(m.lit, "uHorizon"), horizon.x, horizon.y, horizon.z);
+  glUniform3f(m.Loc(m.lit, "uEye"), view.eye.x, view.eye.y, view.eye.z);
+  glUniform1i(m.Loc(m.lit, "uTexture"), 0);
+  glUniform1i(m.Loc(m.lit, "uShadowMap"), 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, m.shadowTex);
+  glActiveTexture(GL_TEXTURE0);
+  const GLint uModel = m.Loc(m.lit, "uModel"), uNormal = m.Loc(m.lit, "uNormalMat"),
+              uColor = m.Loc(m.lit, "uColor"), uUv = m.Loc(m.lit, "uUvOffset");
+  for (const Impl::Item& it : items) {
+    glUniformMatrix4fv(uModel, 1, GL_FALSE, it.model.m);
+    glUniformMatrix3fv(uNormal, 1, GL_FALSE, it.normal);
+    glUniform3f(uColor, it.color.x, it.color.y, it.color.z);
+    glUniform2f(uUv, it.uvOffset.x, it.uvOffset.y);
+    glBindTexture(GL_TEXTURE_2D, it.texture);
+    glBindVertexArray(it.mesh->vao);
+    glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
+    ++m.stats.drawCalls;
+    m.stats.triangles += it.mesh->count / 3;
+  }
+
+  // Billboards face the camera; blended over the meshes without writing depth.
+  const Vec3 right = view.rotation * Vec3::Right(), up = view.rotation * Vec3::Up();
+  auto quad = [&](std::vector<BillboardVertex>& out, const Vec3& c, float w, float h, const Vec3& col,
+                  float a) {
+    const Vec3 rx = right * (0.5f * w), uy = up * (0.5f * h);
+    const BillboardVertex v[4] = {{c - rx - uy, {0, 0}, col.x, col.y, col.z, a},
+                                  {c + rx - uy, {1, 0}, col.x, col.y, col.z, a},
+                                  {c + rx + uy, {1, 1}, col.x, col.y, col.z, a},
+                                  {c - rx + uy, {0, 1}, col.x, col.y, col.z, a}};
+    for (int i : {0, 1, 2, 0, 2, 3}) out.push_back(v[i]);
+  };
+  if (!dots.empty() || !sprites.empty()) {
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glUseProgram(m.billboard);
+    glUniformMatrix4fv(m.Loc(m.billboard, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
+    glUniform1i(m.Loc(m.billboard, "uTexture"), 0);
+    const GLint uRound = m.Loc(m.billboard, "uRound");
+    glBindVertexArray(m.billboardVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.billboardVbo);
+    std::vector<BillboardVertex> verts;
+    for (const Sprite& s : sprites) {
+      verts.clear();
+      // Images flip: their first row is the top.
+      quad(verts, s.centre, s.size.x, s.size.y, s.color, 1.0f);
+      for (BillboardVertex& v : verts) v.uv.y = 1.0f - v.uv.y;
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(BillboardVertex)),
+                   verts.data(), GL_STREAM_DRAW);
+      glUniform1f(uRound, 0.0f);
+      glBindTexture(GL_TEXTURE_2D, s.texture);
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+      ++m.stats.drawCalls;
+    }
+    if (!dots.empty()) {
+      verts.clear();
+      for (const Billboard& b : dots) quad(verts, b.centre, b.size, b.size, b.color, b.alpha);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(BillboardVertex)),
+                   verts.data(), GL_STREAM_DRAW);
+      glUniform1f(uRound, 1.0f);
+      glBindTexture(GL_TEXTURE_2D, m.white);
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+      ++m.stats.drawCalls;
+      m.stats.particles = static_cast<int>(dots.size());
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+}  // namespace plat::render

@@ -1,0 +1,57 @@
+#pragma once
+// Draws a scene as its view camera sees it: procedural meshes with their
+// materials and deformers, one sun with shadows, the sky, sprites and
+// particle effects. It needs a current GL ES 3 context and draws into the
+// bound framebuffer; no GL type leaves this file's implementation.
+
+#include <memory>
+#include <string>
+
+#include "platform/render/mat4.h"
+#include "platform/scene.h"
+
+namespace plat::render {
+
+struct RenderStats {
+  int drawCalls = 0;
+  int triangles = 0;
+  int particles = 0;
+};
+
+// Where the sun is: the direction toward it. Lit from the player's side of
+// the motorcycle's first camera, high enough for short shadows.
+inline Vec3 SunDirection() { return Normalize(Vec3{0.45f, 0.8f, -0.35f}); }
+
+// The view the scene is drawn with: the view camera, moved by the view shake.
+struct ViewSetup {
+  bool valid = false;  // false without an active camera
+  Vec3 eye;
+  Quat rotation;
+  float fieldOfView = 60.0f;
+  float nearClip = 0.1f;
+  float farClip = 500.0f;
+  Mat4 view, projection, viewProj;
+};
+ViewSetup ComputeView(Scene& scene, float aspect);
+
+class SceneRenderer {
+ public:
+  SceneRenderer();
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Textures are read from `assetsDir`/textures/NAME.png.
+  bool Init(const std::string& assetsDir, std::string& error);
+  // Frees the GL objects; the context must still be current.
+  void Shutdown();
+  void Draw(Scene& scene, int width, int height);
+  const RenderStats& stats() const;
+  bool shadows = true;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat::render

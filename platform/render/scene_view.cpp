@@ -1,0 +1,48 @@
+#include "platform/render/scene_view.h"
+
+#include "platform/render/capture.h"
+
+namespace plat::render {
+
+bool SceneView::Init(const std::string& assetsDir, SDL_Window* window, void* glContext,
+                     std::string& error) {
+  Shutdown();
+  if (!renderer_.Init(assetsDir, error)) {
+    renderer_.Shutdown();
+    return false;
+  }
+  if (!overlay_.Init(window, glContext, error)) {
+    renderer_.Shutdown();
+    return false;
+  }
+  up_ = true;
+  return true;
+}
+
+void SceneView::Shutdown() {
+  if (!up_) return;
+  overlay_.Shutdown();
+  renderer_.Shutdown();
+  up_ = false;
+}
+
+void SceneView::Draw(Scene& scene, int width, int height, float dt, const ControlsView& controls,
+                     const std::function<void()>& debugUi) {
+  renderer_.Draw(scene, width, height);
+  overlay_.BeginFrame(width, height, dt);
+  overlay_.DrawLevelUi(scene, controls);
+  if (debugUi) debugUi();
+  overlay_.EndFrame();
+}
+
+bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error) {
+  OffscreenTarget target;
+  if (!target.Create(width, height, error)) return false;
+  target.Bind();
+  view.Draw(scene, width, height, 1.0f / 60.0f, ControlsView{});
+  out = ReadPixels(width, height);
+  BindDefaultFramebuffer();
+  return true;
+}
+
+}  // namespace plat::render

@@ -1,0 +1,39 @@
+#pragma once
+// Everything that draws one frame of a level: the 3D scene, then its UI on
+// top. The window, screenshots, the render test and the benchmark all draw
+// through this, so what is tested and measured is what players see.
+
+#include <functional>
+#include <string>
+
+#include "platform/render/image.h"
+#include "platform/render/overlay.h"
+#include "platform/render/renderer.h"
+
+struct SDL_Window;
+
+namespace plat::render {
+
+class SceneView {
+ public:
+  // `window` may be null (offscreen: no SDL input for the overlay).
+  bool Init(const std::string& assetsDir, SDL_Window* window, void* glContext, std::string& error);
+  void Shutdown();  // with the context still current
+
+  // Into the bound framebuffer. `debugUi` may add ImGui windows.
+  void Draw(Scene& scene, int width, int height, float dt, const ControlsView& controls,
+            const std::function<void()>& debugUi = {});
+
+  SceneRenderer& renderer() { return renderer_; }
+  Overlay& overlay() { return overlay_; }
+
+ private:
+  SceneRenderer renderer_;
+  Overlay overlay_;
+  bool up_ = false;
+};
+
+// The scene as it is now, drawn into a `width` x `height` picture of its own.
+bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error);
+
+}  // namespace plat::render

@@ -1,0 +1,431 @@
+// What the player sees and does in a window, checked without a display or a
+// GPU: the motorcycle level drawn offscreen (SDL's offscreen driver on Mesa)
+// before and after the launch, the level UI and effects in their places, the
+// view maths against the pointer rays, the procedural meshes and deformers,
+// and the window's input recording replaying exactly.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/input_script.h"
+#include "app/session.h"
+#include "app/window.h"
+#include "fixture.h"
+#include "platform/components.h"
+#include "platform/render/deform.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/render/scene_view.h"
+#include "platform/state_dump.h"
+
+using plat::Vec2;
+using plat::Vec3;
+using plat::render::Image;
+
+namespace {
+
+constexpr int kW = 270;  // half the phone screen: the same picture, a quarter of the work
+constexpr int kH = 480;
+
+// An offscreen GL context and the drawing code on it; every test that draws
+// skips, saying why, when the machine cannot give a GL ES 3 context at all.
+class Offscreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::render::ContextOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.offscreen = true;
+    o.vsync = false;
+    std::string error;
+    if (!context_.Create(o, error)) GTEST_SKIP() << "no GL ES 3 context can be created here: " << error;
+    ASSERT_TRUE(view_.Init(game::DefaultAssetsDir(), nullptr, context_.glContext(), error)) << error;
+  }
+  void TearDown() override {
+    view_.Shutdown();
+    context_.Destroy();
+  }
+  Image Draw(plat::Scene& scene) {
+    Image img;
+    std::string error;
+    EXPECT_TRUE(plat::render::RenderImage(view_, scene, kW, kH, img, error)) << error;
+    return img;
+  }
+
+  plat::render::GlContext context_;
+  plat::render::SceneView view_;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb At(const Image& img, int x, int y) {
+  const uint8_t* p = img.at(x, y);
+  return {p[0], p[1], p[2]};
+}
+
+// Pixels around where `world` lands on screen that satisfy `match`.
+template <class F>
+int CountNear(const Image& img, plat::Scene& scene, const Vec3& world, int radius, F match) {
+  const plat::render::ViewSetup v = plat::render::ComputeView(scene, static_cast<float>(kW) / kH);
+  float w = 0.0f;
+  const Vec3 ndc = plat::render::ProjectToNdc(v.viewProj, world, &w);
+  if (w <= 0.0f) return 0;
+  const int cx = static_cast<int>((ndc.x * 0.5f + 0.5f) * kW);
+  const int cy = static_cast<int>((0.5f - ndc.y * 0.5f) * kH);  // image rows run down
+  int n = 0;
+  for (int y = cy - radius; y <= cy + radius; ++y)
+    for (int x = cx - radius; x <= cx + radius; ++x)
+      if (x >= 0 && y >= 0 && x < kW && y < kH && match(At(img, x, y))) ++n;
+  return n;
+}
+
+bool BikeBlue(Rgb c) { return c.b > 110 && c.r < 90 && c.b > c.g + 40; }
+bool BananaYellow(Rgb c) { return c.r > 140 && c.g > 110 && c.b < c.r - 70; }
+
+int DistinctColours(const Image& img) {
+  std::vector<bool> seen(1 << 15);
+  int n = 0;
+  for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
+    const int key = (img.rgba[i] >> 3) << 10 | (img.rgba[i + 1] >> 3) << 5 | img.rgba[i + 2] >> 3;
+    if (!seen[key]) seen[key] = true, ++n;
+  }
+  return n;
+}
+
+struct Play {
+  game::LevelSession session;
+  game::InputScript script;
+  plat::RawInput raw;
+  explicit Play(const std::string& scriptText) {
+    game::SessionOptions o;
+    o.assets = game::DefaultAssetsDir();
+    o.level = "motorcycle";
+    o.screenSize = {static_cast<float>(kW), static_cast<float>(kH)};
+    std::string err;
+    EXPECT_TRUE(session.Open(o, err)) << err;
+    EXPECT_TRUE(script.Parse(scriptText, "script", err)) << err;
+  }
+  plat::Scene& scene() { return session.scene(); }
+  void Until(int64_t frame) {
+    while (scene().frameCount() < frame) {
+      const int64_t f = scene().frameCount() + 1;
+      session.runtime().Frame(script.Apply(f, raw, 1.0 / 60.0), raw);
+    }
+  }
+  Vec3 Where(const std::string& path) { return scene().FindByPath(path)->position(); }
+};
+
+}  // namespace
+
+TEST_F(Offscreen, MotorcycleShowsTheRideThenTheThrow) {
+  Play p("1 press\n91 release\n");
+  // Each picture is measured with the view it was drawn with: the level
+  // cuts from cam1 to cam2 at the release.
+  p.Until(60);
+  const Vec3 bikeBefore = p.Where("MotorCycle/Bike");
+  const Vec3 riderBefore = p.Where("MotorCycle/Banana/Torso");
+  const Image before = Draw(p.scene());
+  ASSERT_FALSE(before.empty());
+  EXPECT_GT(CountNear(before, p.scene(), bikeBefore, 6, BikeBlue), 10);
+  EXPECT_GT(CountNear(before, p.scene(), riderBefore, 6, BananaYellow), 10);
+
+  p.Until(150);
+  const Vec3 bikeAfter = p.Where("Bike");
+  const Vec3 riderAfter = p.Where("Banana/Torso");
+  const Image after = Draw(p.scene());
+  ASSERT_FALSE(after.empty());
+  EXPECT_GT(CountNear(after, p.scene(), bikeAfter, 3, BikeBlue), 2);
+  EXPECT_GT(CountNear(after, p.scene(), riderAfter, 2, BananaYellow), 1);
+  // The thrown rider is no longer where he sat, and that spot now shows
+  // something else.
+  EXPECT_GT(plat::Distance(riderBefore, riderAfter), 2.0f);
+  EXPECT_EQ(CountNear(after, p.scene(), riderBefore, 2, BananaYellow), 0);
+
+  // Scenes, not cleared screens: sky above, road and grass below, shading.
+  for (const Image* img : {&before, &after}) {
+    EXPECT_GT(DistinctColours(*img), 40);
+    const Rgb top = At(*img, kW / 2, 2), bottom = At(*img, kW / 2, kH - 3);
+    EXPECT_GT(top.b, 180) << "sky at the top";
+    EXPECT_LT(bottom.b, 150) << "ground at the bottom";
+  }
+  size_t differing = 0;
+  for (size_t i = 0; i < before.rgba.size(); i += 4)
+    differing += std::abs(before.rgba[i] - after.rgba[i]) + std::abs(before.rgba[i + 1] - after.rgba[i + 1]) > 30;
+  EXPECT_GT(differing, before.rgba.size() / 4 / 20) << "at least 5% of the picture changed";
+}
+
+TEST_F(Offscreen, LevelUiAndEffectsAppearWhereTheyBelong) {
+  testing_world::TestWorld w;
+  w.scene.sky().color = {0.0f, 0.0f, 1.0f};
+  plat::SceneObject* cam = w.AddCamera("cam");
+  cam->SetLocalPosition({0.0f, 0.0f, -10.0f});
+  // Text near the top (anchors count from the bottom left) in pure red.
+  auto* text = w.Add("Title")->AddComponent<plat::UIText>();
+  text->text = "HEY";
+  text->fontSize = 120.0f;
+  text->anchor = {0.5f, 0.85f};
+  text->color = {1.0f, 0.0f, 0.0f};
+  // Green sparks at a point left of the centre of the view.
+  plat::SceneObject* fx = w.Add("Sparks", nullptr, {-2.0f, -3.0f, 0.0f});
+  auto* effect = fx->AddComponent<plat::ParticleEffect>();
+  effect->color = {0.0f, 1.0f, 0.0f};
+  effect->size = 0.6f;
+  effect->count = 40;
+  effect->speed = 0.5f;
+  w.Frames(6);
+  ASSERT_TRUE(effect->IsPlaying());
+  const Image img = Draw(w.scene);
+  ASSERT_FALSE(img.empty());
+
+  auto red = [](Rgb c) { return c.r > 150 && c.g < 80 && c.b < 120; };
+  auto green = [](Rgb c) { return c.g > 120 && c.r < 100; };
+  int redTop = 0, redBottom = 0, greenLeft = 0, greenRight = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const Rgb c = At(img, x, y);
+      if (red(c)) (y < kH * 0.3 ? redTop : redBottom)++;
+      if (green(c)) (x < kW / 2 ? greenLeft : greenRight)++;
+    }
+  EXPECT_GT(redTop, 200) << "the text sits at 85% of the height from the bottom";
+  EXPECT_EQ(redBottom, 0);
+  EXPECT_GT(greenLeft, 50) << "the effect is left of the camera's centre line";
+  EXPECT_LT(greenRight, greenLeft / 10);
+  EXPECT_GT(CountNear(img, w.scene, fx->position(), 4, green), 5);
+}
+
+// The drawing's view and the pointer's rays agree: a point on the ray
+// through a screen pixel is drawn at that pixel, right is right and up is
+// up, also when the camera is turned and shaken.
+TEST(RenderView, ProjectionMatchesPointerRays) {
+  testing_world::TestWorld w;
+  plat::SceneObject* cam = w.AddCamera("cam");
+  cam->SetLocalPosition({1.0f, 2.0f, -3.0f});
+  cam->SetLocalRotation(plat::Quat::Euler(12.0f, -35.0f, 4.0f));
+  cam->Get<plat::Camera>()->fieldOfView = 70.0f;
+  const Vec2 screen{540.0f, 960.0f};
+  const plat::render::ViewSetup v = plat::render::ComputeView(w.scene, screen.x / screen.y);
+  ASSERT_TRUE(v.valid);
+  for (Vec2 px : {Vec2{270, 480}, Vec2{10, 20}, Vec2{500, 900}, Vec2{400, 100}}) {
+    Vec3 origin, dir;
+    cam->Get<plat::Camera>()->ScreenPointToRay(px, screen, origin, dir);
+    const Vec3 ndc = plat::render::ProjectToNdc(v.viewProj, origin + dir * 7.0f);
+    EXPECT_NEAR((ndc.x * 0.5f + 0.5f) * screen.x, px.x, 0.05f);
+    EXPECT_NEAR((ndc.y * 0.5f + 0.5f) * screen.y, px.y, 0.05f);
+    EXPECT_GT(ndc.z, -1.0f);
+    EXPECT_LT(ndc.z, 1.0f);
+  }
+  const Vec3 ahead = cam->position() + cam->forward() * 5.0f;
+  EXPECT_GT(plat::render::ProjectToNdc(v.viewProj, ahead + cam->right()).x, 0.0f);
+  EXPECT_GT(plat::render::ProjectToNdc(v.viewProj, ahead + cam->up()).y, 0.0f);
+  // Nearer is smaller depth, as the depth test wants.
+  EXPECT_LT(plat::render::ProjectToNdc(v.viewProj, ahead).z,
+            plat::render::ProjectToNdc(v.viewProj, ahead + cam->forward() * 5.0f).z);
+  // Behind the camera is behind (w < 0), never drawn on screen.
+  float behindW = 0.0f;
+  plat::render::ProjectToNdc(v.viewProj, cam->position() - cam->forward(), &behindW);
+  EXPECT_LT(behindW, 0.0f);
+
+  // The view shake moves the eye, not the scene.
+  w.scene.viewShake().Start(0.5f, 1.0f, 10.0f);
+  w.scene.viewShake().Advance(0.013f);
+  const Vec3 offset = w.scene.viewShake().Offset();
+  ASSERT_NE(offset, Vec3::Zero());
+  const plat::render::ViewSetup shaken = plat::render::ComputeView(w.scene, screen.x / screen.y);
+  EXPECT_EQ(shaken.eye, cam->position() + offset);
+}
+
+TEST(RenderMeshes, ShapesFillTheirSizeAndFaceOutward) {
+  using plat::render::MeshKind;
+  struct Case {
+    MeshKind kind;
+    Vec3 size;
+    Vec3 bounds;  // expected extent
+  };
+  const Case cases[] = {
+      {MeshKind::kBox, {6, 1, 140}, {6, 1, 140}},
+      {MeshKind::kSphere, {0.3f, 0.3f, 0.3f}, {0.3f, 0.3f, 0.3f}},
+      {MeshKind::kCapsule, {0.36f, 0.7f, 0.36f}, {0.36f, 0.7f, 0.36f}},
+      {MeshKind::kCapsule, {0.2f, 0.1f, 0.4f}, {0.2f, 0.2f, 0.4f}},  // too short: a squashed ball
+      {MeshKind::kCylinder, {0.15f, 0.7f, 0.7f}, {0.15f, 0.7f, 0.7f}},  // a wheel turning about x
+      {MeshKind::kCylinder, {0.3f, 4, 0.3f}, {0.3f, 4, 0.3f}},          // a post
+      {MeshKind::kCylinder, {1, 1, 3}, {1, 1, 3}},                        // a log along z
+      {MeshKind::kPlane, {10, 1, 4}, {10, 0, 4}},
+      {MeshKind::kGrid, {2, 1, 2}, {2, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.kind) << " " << plat::FormatVec3(c.size));
+    const plat::render::MeshData m = plat::render::BuildMesh(c.kind, c.size);
+    ASSERT_FALSE(m.indices.empty());
+    const Vec3 extent = m.boundsMax - m.boundsMin;
+    EXPECT_NEAR(extent.x, c.bounds.x, 1e-3f);
+    EXPECT_NEAR(extent.y, c.bounds.y, 1e-3f);
+    EXPECT_NEAR(extent.z, c.bounds.z, 1e-3f);
+    // Culling keeps front faces only: every triangle must wind outward, the
+    // way its normals point, or that face vanishes on screen.
+    int wrong = 0;
+    for (size_t i = 0; i < m.indices.size(); i += 3) {
+      const auto& a = m.vertices[m.indices[i]];
+      const auto& b = m.vertices[m.indices[i + 1]];
+      const auto& d = m.vertices[m.indices[i + 2]];
+      const Vec3 n = plat::Cross(b.position - a.position, d.position - a.position);
+      if (plat::Length(n) < 1e-9f) continue;  // the pole's slivers
+      if (plat::Dot(n, a.normal + b.normal + d.normal) <= 0.0f) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // The wheel's round sides are its y and z: its cap faces along x.
+  const plat::render::MeshData wheel = plat::render::BuildMesh(MeshKind::kCylinder, {0.15f, 0.7f, 0.7f});
+  bool capAlongX = false;
+  for (const auto& v : wheel.vertices) capAlongX |= std::fabs(v.normal.x) > 0.999f && std::fabs(v.position.x) > 0.07f;
+  EXPECT_TRUE(capAlongX);
+}
+
+TEST(RenderMeshes, DeformersMoveTheMeshByTheirParameters) {
+  using plat::render::MeshKind;
+  testing_world::TestWorld w;
+  const plat::render::MeshData flat = plat::render::BuildMesh(MeshKind::kGrid, {4, 1, 4});
+  auto deformed = [&](plat::SceneObject* o, float time = 0.0f) {
+    plat::render::MeshData m = flat;
+    plat::render::ApplyDeformers(*o, time, m);
+    return m;
+  };
+  auto maxAbsY = [](const plat::render::MeshData& m) {
+    float y = 0.0f;
+    for (const auto& v : m.vertices) y = std::max(y, std::fabs(v.position.y));
+    return y;
+  };
+
+  // Parameters at rest change nothing.
+  plat::SceneObject* idle = w.Add("idle");
+  idle->AddComponent<plat::BendDeformer>();
+  idle->AddComponent<plat::BulgeDeformer>();
+  idle->AddComponent<plat::MagnetDeformer>();
+  EXPECT_FLOAT_EQ(maxAbsY(deformed(idle)), 0.0f);
+  EXPECT_EQ(deformed(idle).boundsMax, flat.boundsMax);
+
+  // A 90-degree bend curls the far edge up by about length * 2 / pi and
+  // turns its normals that far.
+  plat::SceneObject* bent = w.Add("bent");
+  bent->AddComponent<plat::BendDeformer>()->angle = 90.0f;
+  const plat::render::MeshData b = deformed(bent);
+  EXPECT_NEAR(b.boundsMax.y, 4.0f * 2.0f / 3.14159265f, 0.05f);
+  EXPECT_NEAR(b.boundsMax.z - b.boundsMin.z, 4.0f * 2.0f / 3.14159265f, 0.05f);
+  float minNormalY = 1.0f;
+  for (const auto& v : b.vertices) minNormalY = std::min(minNormalY, v.normal.y);
+  EXPECT_LT(minNormalY, 0.2f);
+
+  // The wave moves with time; amplitude bounds it.
+  plat::SceneObject* wavy = w.Add("wavy");
+  auto* wave = wavy->AddComponent<plat::WaveDeformer>();
+  wave->amplitude = 0.3f;
+  wave->SetWaveLength(2.0f);
+  wave->speed = 1.0f;
+  const plat::render::MeshData w0 = deformed(wavy, 0.0f), w1 = deformed(wavy, 0.25f);
+  EXPECT_NEAR(maxAbsY(w0), 0.3f, 0.01f);
+  EXPECT_LE(maxAbsY(w1), 0.3f + 1e-5f);
+  EXPECT_GT(std::fabs(w0.vertices[7].position.y - w1.vertices[7].position.y), 0.05f);
+
+  // A bulge lifts the middle most; a magnet pulls the grid in toward it.
+  plat::SceneObject* dome = w.Add("dome");
+  dome->AddComponent<plat::BulgeDeformer>()->factor = 0.5f;
+  const plat::render::MeshData d = deformed(dome);
+  const auto& centre = d.vertices[d.vertices.size() / 2];
+  EXPECT_NEAR(centre.position.y, d.boundsMax.y, 1e-5f);
+  EXPECT_GT(centre.position.y, 0.5f);
+  plat::SceneObject* pull = w.Add("pull");
+  auto* magnet = pull->AddComponent<plat::MagnetDeformer>();
+  magnet->factor = 0.5f;
+  magnet->radius = 10.0f;
+  EXPECT_LT(deformed(pull).boundsMax.x, flat.boundsMax.x - 0.2f);
+  magnet->enabled = false;
+  EXPECT_EQ(deformed(pull).boundsMax, flat.boundsMax);
+}
+
+// Whatever the player does in a frame, the recorded script gives the frame
+// loop the same raw input and frame time on replay, so a window session
+// replays headless step for step.
+TEST(WindowRecording, ReplaysTheSameInputAndState) {
+  std::mt19937 rng(12345);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  game::LiveInput live;
+  std::string script;
+  std::vector<plat::RawInput> fed;
+  std::vector<double> dts;
+  const int frames = 600;
+  for (int f = 1; f <= frames; ++f) {
+    // Bursts of everything a window can do, several edges in one frame too.
+    const int events = static_cast<int>(unit(rng) * 4.0f);
+    for (int e = 0; e < events; ++e) {
+      const float r = unit(rng);
+      if (r < 0.3f) live.Press();
+      else if (r < 0.55f) live.Release();
+      else if (r < 0.7f) live.MovePointer({unit(rng) * 540.0f, unit(rng) * 960.0f});
+      else if (r < 0.8f) live.SetJoystick({unit(rng) * 2 - 1, unit(rng) * 2 - 1});
+      else if (r < 0.9f) live.SetAxis(unit(rng) < 0.5f ? "Horizontal" : "Vertical", std::round(unit(rng) * 2 - 1));
+      else live.SetSlider(unit(rng));
+    }
+    // Real frame times: irregular, not representable as short decimals.
+    const double real = 1.0 / 60.0 + (unit(rng) - 0.5) * 0.01;
+    std::string lines;
+    fed.push_back(live.TakeFrame(f, static_cast<float>(real), lines));
+    dts.push_back(static_cast<float>(real));
+    script += lines;
+  }
+  game::InputScript replay;
+  std::string error;
+  ASSERT_TRUE(replay.Parse(script, "recorded", error)) << error;
+  plat::RawInput raw;
+  for (int f = 1; f <= frames; ++f) {
+    SCOPED_TRACE(f);
+    const double dt = replay.Apply(f, raw, 1.0);
+    const plat::RawInput& want = fed[static_cast<size_t>(f - 1)];
+    ASSERT_EQ(dt, dts[static_cast<size_t>(f - 1)]);
+    ASSERT_EQ(raw.pointerDown, want.pointerDown);
+    ASSERT_EQ(raw.pressEvent, want.pressEvent);
+    ASSERT_EQ(raw.releaseEvent, want.releaseEvent);
+    ASSERT_EQ(raw.pointer, want.pointer);
+    ASSERT_EQ(raw.joystick, want.joystick);
+    ASSERT_EQ(raw.axes, want.axes);
+    ASSERT_EQ(raw.sliderSet, want.sliderSet);
+    ASSERT_EQ(raw.slider, want.slider);
+  }
+
+  // The same through the level: a hold and release at uneven frame times,
+  // played live and from the recording, ends in the same state.
+  auto open = [](game::LevelSession& s) {
+    game::SessionOptions o;
+    o.assets = game::DefaultAssetsDir();
+    o.level = "motorcycle";
+    std::string err;
+    EXPECT_TRUE(s.Open(o, err)) << err;
+  };
+  game::LevelSession played, replayed;
+  open(played);
+  open(replayed);
+  game::LiveInput player;
+  std::string recorded;
+  for (int f = 1; f <= 240; ++f) {
+    if (f == 20) player.Press();
+    if (f == 100) player.Release();
+    std::string lines;
+    const float dt = static_cast<float>(1.0 / 60.0 + (unit(rng) - 0.5) * 0.012);
+    const plat::RawInput in = player.TakeFrame(f, dt, lines);
+    played.runtime().Frame(dt, in);
+    recorded += lines;
+  }
+  game::InputScript again;
+  ASSERT_TRUE(again.Parse(recorded, "recorded", error)) << error;
+  plat::RawInput r2;
+  for (int f = 1; f <= 240; ++f) replayed.runtime().Frame(again.Apply(f, r2, 1.0 / 60.0), r2);
+  EXPECT_EQ(played.scene().stepCount(), replayed.scene().stepCount());
+  EXPECT_EQ(plat::StateHash(played.scene()), plat::StateHash(replayed.scene()));
+  EXPECT_EQ(played.scene().FindByPath("Bike")->parent(), nullptr) << "the release launched the bike";
+}
