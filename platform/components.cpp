@@ -26,6 +26,31 @@ void Camera::ScreenPointToRay(const Vec2& screen, const Vec2& screenSize, Vec3& 
   direction = Normalize(r * local);
 }
 
+void CameraFollow::DeclareFields(Fields& f) {
+  f.Add("target", target).Required();
+  f.Add("offset", offset);
+  f.Add("smoothing", smoothing);
+  f.Add("lookAtTarget", lookAtTarget);
+}
+
+void CameraFollow::Advance(float dt) {
+  SceneObject* t = target.Get();
+  if (!t || !object().activeInHierarchy()) {
+    following_ = false;
+    return;
+  }
+  const Vec3 wanted = t->position() + offset;
+  if (!following_ || smoothing <= 0.0f) {
+    object().SetPosition(wanted);
+  } else {
+    float k = 1.0f - std::exp(-dt / smoothing);
+    Vec3 p = object().position();
+    object().SetPosition(p + (wanted - p) * k);
+  }
+  following_ = true;
+  if (lookAtTarget) object().LookAt(t->position());
+}
+
 void ParticleEffect::DeclareFields(Fields& f) {
   f.Add("playOnStart", playOnStart);
   f.Add("loop", loop);

@@ -30,6 +30,24 @@ class Camera : public Component {
                         Vec3& direction) const;
 };
 
+// Keeps its (camera) object at `offset` from `target`, easing toward it, and
+// optionally looking at the target: a chase shot. It snaps into place on the
+// first frame it is active, so a cut to it never shows it swinging in.
+class CameraFollow : public Component {
+  PLAT_COMPONENT(CameraFollow)
+ public:
+  ObjectRef target;
+  Vec3 offset{0.0f, 3.0f, -8.0f};  // world space, from the target
+  float smoothing = 0.3f;          // seconds to close most of the gap; 0 snaps
+  bool lookAtTarget = true;
+  void DeclareFields(Fields& f) override;
+  // Called by the frame loop with the frame's scaled time.
+  void Advance(float dt);
+
+ private:
+  bool following_ = false;
+};
+
 class ParticleEffect : public Component {
   PLAT_COMPONENT(ParticleEffect)
  public:

@@ -24,6 +24,7 @@ void RegisterPlatformComponents(Registry& r) {
   r.Add<CapsuleCollider>();
   r.Add<Joint>();
   r.Add<Camera>();
+  r.Add<CameraFollow>();
   r.Add<ParticleEffect>();
   r.Add<UIText>();
   r.Add<MeshRenderer>();

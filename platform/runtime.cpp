@@ -165,9 +165,12 @@ void Runtime::Frame(double realDt, const RawInput& input) {
   scene_.tweens().Advance(scaledDt, scene_.effectsRandom());
   scene_.viewShake().Advance(scaledDt);
   for (SceneObject* o : scene_.AllObjects()) {
-    if (!o->activeInHierarchy() || o->destroyPending()) continue;
-    for (const auto& c : o->components())
+    for (const auto& c : o->components()) {
+      // Followers see inactivity themselves, so they snap when cut to.
+      if (auto* f = dynamic_cast<CameraFollow*>(c.get())) f->Advance(scaledDt);
+      if (!o->activeInHierarchy() || o->destroyPending()) continue;
       if (auto* p = dynamic_cast<ParticleEffect*>(c.get())) p->Advance(scaledDt);
+    }
   }
   scene_.ProcessDestroyQueue();
   TrackView();

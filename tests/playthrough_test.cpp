@@ -187,5 +187,5 @@ TEST(MotorcycleLevel, SameSeedAndScriptGiveTheSameStateInOneProcessAndInTwo) {
 TEST(MotorcycleLevel, StateHashIsPinned) {
   Play p("motorcycle", kLaunch, 1);
   p.Frames(200);
-  EXPECT_EQ(plat::StateHash(p.scene()), 0xbf4520033deea44full) << std::hex << plat::StateHash(p.scene());
+  EXPECT_EQ(plat::StateHash(p.scene()), 0x79193f1c59439da3ull) << std::hex << plat::StateHash(p.scene());
 }

@@ -137,7 +137,8 @@ TEST_F(Offscreen, MotorcycleShowsTheRideThenTheThrow) {
   EXPECT_GT(CountNear(before, p.scene(), bikeBefore, 6, BikeBlue), 10);
   EXPECT_GT(CountNear(before, p.scene(), riderBefore, 6, BananaYellow), 10);
 
-  p.Until(150);
+  // Frame 110: the chase camera has the flying rider and the bike behind him.
+  p.Until(110);
   const Vec3 bikeAfter = p.Where("Bike");
   const Vec3 riderAfter = p.Where("Banana/Torso");
   const Image after = Draw(p.scene());
