@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/components.h"
 #include "platform/physics.h"
 #include "platform/runtime.h"
@@ -53,6 +55,12 @@ struct TestWorld {
     while (scene.stepCount() < target) runtime.StepOnce();
   }
 };
+
+inline void ExpectVec(const plat::Vec3& got, const plat::Vec3& want, float tol) {
+  EXPECT_NEAR(got.x, want.x, tol);
+  EXPECT_NEAR(got.y, want.y, tol);
+  EXPECT_NEAR(got.z, want.z, tol);
+}
 
 inline bool Kinematic(plat::SceneObject* o) { return o->Get<plat::RigidBody>()->isKinematic(); }
 inline plat::Vec3 Velocity(plat::SceneObject* o) { return o->Get<plat::RigidBody>()->velocity(); }

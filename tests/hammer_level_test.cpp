@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input_script.h"
-#include "app/session.h"
+#include "level_play.h"
 #include "levels/action/hammer_controller.h"
 #include "levels/action/mouse_controller.h"
 #include "levels/action/mouse_scale.h"
@@ -23,32 +22,15 @@ using plat::Vec3;
 
 namespace {
 
-struct Play {
-  game::LevelSession session;
-  game::InputScript script;
-  plat::RawInput raw;
+struct Play : testing_world::LevelPlay {
   game::HammerController* hc = nullptr;
   game::MouseController* mc = nullptr;
   game::MouseScale* ms = nullptr;
 
-  Play(const std::string& level, const std::string& scriptFile) {
-    game::SessionOptions o;
-    o.assets = game::DefaultAssetsDir();
-    o.level = level;
-    std::string err;
-    EXPECT_TRUE(session.Open(o, err)) << err;
-    EXPECT_TRUE(script.LoadFile(o.assets + "/scripts/" + scriptFile, err)) << err;
+  Play(const std::string& level, const std::string& scriptFile) : LevelPlay(level, scriptFile, true) {
     hc = Find("PlayerController")->Get<game::HammerController>();
     mc = Find("Mouse")->Get<game::MouseController>();
     ms = Find("MouseModel")->Get<game::MouseScale>();
-  }
-  plat::Scene& scene() { return session.scene(); }
-  SceneObject* Find(const std::string& path) { return scene().FindByPath(path); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      int64_t f = scene().frameCount() + 1;
-      session.runtime().Frame(script.Apply(f, raw, 1.0 / 60.0), raw);
-    }
   }
   // The last camera cut of the timeline.
   std::string View() {
@@ -212,17 +194,6 @@ TEST(HammerLevel, TapOnEmptySkyRetriesTheRayEveryStepUntilThePointerFindsTheClot
   }
 }
 
-namespace {
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
-  return out;
-}
-}  // namespace
 
 // The intro as the runner's --trace shows it: oCount, the deformer factor and
 // the hammer's isStart, step for step at the table's events.
@@ -230,7 +201,7 @@ TEST(HammerLevel, TraceShowsTheIntroTimeline) {
   for (const char* level : kLevels) {
     SCOPED_TRACE(level);
     const std::string out =
-        Shell(std::string(GAME_BINARY) + " --level " + level +
+        testing_world::Shell(std::string(GAME_BINARY) + " --level " + level +
               " --headless --frames 240 --quiet --trace Mouse:MouseController.oCount,"
               "Cloth:MagnetDeformer.factor,PlayerController:HammerController.isStart 2>/dev/null");
     std::istringstream in(out);

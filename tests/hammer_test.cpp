@@ -21,9 +21,7 @@ using testing_world::TestWorld;
 namespace {
 
 void ExpectVec(const Vec3& got, const Vec3& want, float tol = 1e-4f) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
+  testing_world::ExpectVec(got, want, tol);
 }
 
 const Vec3 kRest{0.0f, 4.0f, -12.0f};

@@ -4,13 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <string>
 
-#include "app/input_script.h"
-#include "app/session.h"
+#include "level_play.h"
 #include "platform/components.h"
 #include "platform/state_dump.h"
 
@@ -19,28 +15,10 @@ using plat::Vec3;
 
 namespace {
 
-struct Play {
-  game::LevelSession session;
-  game::InputScript script;
-  plat::RawInput raw;
-
-  Play(const std::string& level, const std::string& scriptText, uint64_t seed = 1) {
-    game::SessionOptions o;
-    o.assets = game::DefaultAssetsDir();
-    o.level = level;
-    o.seed = seed;
-    std::string err;
-    EXPECT_TRUE(session.Open(o, err)) << err;
-    EXPECT_TRUE(script.Parse(scriptText, "script", err)) << err;
-  }
-  plat::Scene& scene() { return session.scene(); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      int64_t f = scene().frameCount() + 1;
-      session.runtime().Frame(script.Apply(f, raw, 1.0 / 60.0), raw);
-    }
-  }
-  SceneObject* Find(const std::string& path) { return scene().FindByPath(path); }
+// The launch and gate scripts, written in place.
+struct Play : testing_world::LevelPlay {
+  Play(const std::string& level, const std::string& scriptText, uint64_t seed = 1)
+      : LevelPlay(level, scriptText, false, seed) {}
 };
 
 std::vector<SceneObject*> ActiveCameras(plat::Scene& s) {
@@ -149,15 +127,6 @@ std::string RunDump(uint64_t seed) {
   return plat::DumpState(p.scene()).dump();
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
-  return out;
-}
 }  // namespace
 
 TEST(MotorcycleLevel, SameSeedAndScriptGiveTheSameStateInOneProcessAndInTwo) {
@@ -175,9 +144,9 @@ TEST(MotorcycleLevel, SameSeedAndScriptGiveTheSameStateInOneProcessAndInTwo) {
   const std::string cmd = std::string(GAME_BINARY) +
                           " --level motorcycle --headless --frames 200 --seed 5 --quiet --dump"
                           " --input " + script + " 2>/dev/null";
-  const std::string first = Shell(cmd);
+  const std::string first = testing_world::Shell(cmd);
   EXPECT_FALSE(first.empty());
-  EXPECT_EQ(first, Shell(cmd));
+  EXPECT_EQ(first, testing_world::Shell(cmd));
   EXPECT_EQ(nlohmann::json::parse(first).dump(), a);
 }
 

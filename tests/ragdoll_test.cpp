@@ -23,9 +23,7 @@ using testing_world::Velocity;
 namespace {
 
 void ExpectVec(const Vec3& got, const Vec3& want, float tol = 1e-3f) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
+  testing_world::ExpectVec(got, want, tol);
 }
 
 // A character: root (optionally with its own body and an animator) and two

@@ -16,6 +16,7 @@
 #include "app/session.h"
 #include "app/window.h"
 #include "fixture.h"
+#include "level_play.h"
 #include "platform/components.h"
 #include "platform/render/deform.h"
 #include "platform/render/gl_context.h"
@@ -100,27 +101,11 @@ int DistinctColours(const Image& img) {
   return n;
 }
 
-struct Play {
-  game::LevelSession session;
-  game::InputScript script;
-  plat::RawInput raw;
-  explicit Play(const std::string& scriptText) {
-    game::SessionOptions o;
-    o.assets = game::DefaultAssetsDir();
-    o.level = "motorcycle";
-    o.screenSize = {static_cast<float>(kW), static_cast<float>(kH)};
-    std::string err;
-    EXPECT_TRUE(session.Open(o, err)) << err;
-    EXPECT_TRUE(script.Parse(scriptText, "script", err)) << err;
-  }
-  plat::Scene& scene() { return session.scene(); }
-  void Until(int64_t frame) {
-    while (scene().frameCount() < frame) {
-      const int64_t f = scene().frameCount() + 1;
-      session.runtime().Frame(script.Apply(f, raw, 1.0 / 60.0), raw);
-    }
-  }
-  Vec3 Where(const std::string& path) { return scene().FindByPath(path)->position(); }
+struct Play : testing_world::LevelPlay {
+  explicit Play(const std::string& scriptText)
+      : LevelPlay("motorcycle", scriptText, false, 1,
+                  {static_cast<float>(kW), static_cast<float>(kH)}) {}
+  Vec3 Where(const std::string& path) { return Find(path)->position(); }
 };
 
 }  // namespace

@@ -21,9 +21,7 @@ using testing_world::TestWorld;
 namespace {
 
 void ExpectVec(const Vec3& got, const Vec3& want, float tol = 1e-5f) {
-  EXPECT_NEAR(got.x, want.x, tol);
-  EXPECT_NEAR(got.y, want.y, tol);
-  EXPECT_NEAR(got.z, want.z, tol);
+  testing_world::ExpectVec(got, want, tol);
 }
 
 plat::Input Keys(float h, float v) {

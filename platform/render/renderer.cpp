@@ -81,8 +81,8 @@ void main() {
   vec3 colour = base * (ambient + vec3(1.0, 0.96, 0.88) * 0.85 * sun);
   // A small highlight keeps round shapes round from the front.
   vec3 v = normalize(uEye - vWorld);
-  float spec = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.18 * sun;
-  colour += vec3(spec);
+  float shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.18 * sun;
+  colour += vec3(shine);
   // Haze toward the horizon colour: the end of the road fades into the sky.
   float fog = 1.0 - exp(-length(vWorld - uEye) * 0.006);
   outColor = vec4(mix(colour, uHorizon, fog), 1.0);

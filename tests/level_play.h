@@ -1,0 +1,64 @@
+#pragma once
+// A level played from its scene file with an input script, frame by frame at
+// 1/60 s, the way the headless runner plays it; and a shell helper for tests
+// that run the game binary itself.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/input_script.h"
+#include "app/session.h"
+
+namespace testing_world {
+
+struct LevelPlay {
+  game::LevelSession session;
+  game::InputScript script;
+  plat::RawInput raw;
+
+  // `scriptText` is the script itself, or, with `fromFile`, the name of a
+  // file under assets/scripts/.
+  LevelPlay(const std::string& level, const std::string& scriptText, bool fromFile = false,
+            uint64_t seed = 1, plat::Vec2 screenSize = {540.0f, 960.0f}) {
+    game::SessionOptions o;
+    o.assets = game::DefaultAssetsDir();
+    o.level = level;
+    o.seed = seed;
+    o.screenSize = screenSize;
+    std::string err;
+    EXPECT_TRUE(session.Open(o, err)) << err;
+    if (fromFile) {
+      EXPECT_TRUE(script.LoadFile(o.assets + "/scripts/" + scriptText, err)) << err;
+    } else {
+      EXPECT_TRUE(script.Parse(scriptText, "script", err)) << err;
+    }
+  }
+  plat::Scene& scene() { return session.scene(); }
+  plat::SceneObject* Find(const std::string& path) { return scene().FindByPath(path); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      const int64_t f = scene().frameCount() + 1;
+      session.runtime().Frame(script.Apply(f, raw, 1.0 / 60.0), raw);
+    }
+  }
+  void Until(int64_t frame) {
+    if (frame > scene().frameCount()) Frames(static_cast<int>(frame - scene().frameCount()));
+  }
+};
+
+// Standard output of a shell command.
+inline std::string Shell(const std::string& cmd) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
+  return out;
+}
+
+}  // namespace testing_world
