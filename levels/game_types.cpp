@@ -8,7 +8,10 @@
 #include "levels/action/mouse_scale.h"
 #include "levels/tap/motor_cycle.h"
 #include "levels/targets/baby_controller.h"
+#include "levels/targets/catch_controller.h"
+#include "levels/targets/deformer_toys.h"
 #include "levels/targets/faller_controller.h"
+#include "levels/targets/rakka_controller.h"
 #include "levels/vehicles/chatter_controller.h"
 #include "levels/vehicles/door_controller.h"
 #include "levels/vehicles/truck2.h"
@@ -28,15 +31,22 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<Magneto>();
   // Level logic.
   r.Add<BabyController>();
+  r.Add<BendController>();
   r.Add<ChatterController>();
+  r.Add<Controller>();
   r.Add<DoorController>();
   r.Add<FallerController>();
   r.Add<HammerController>();
+  r.Add<MagController>();
   r.Add<matrixController>();
   r.Add<MotorCycle>();
   r.Add<MouseController>();
   r.Add<MouseScale>();
+  r.Add<RakkaController>();
   r.Add<Truck2>();
+  r.Add<WaveController>();
+  r.Add<WaveControllerx>();
+  r.Add<WaveControllerz>();
 }
 
 plat::Registry MakeRegistry() {

@@ -109,6 +109,7 @@ void SpriteRenderer::DeclareFields(Fields& f) {
   f.Add("enabled", enabled);
   f.Add("sprite", sprite);
   f.Add("color", color);
+  f.Add("flat", flat);
 }
 
 void ImpulseSource::DeclareFields(Fields& f) {
@@ -178,7 +179,14 @@ void Animator::DeclareFields(Fields& f) {
 void Animator::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  if (!enabled) scene().Note("ragdoll " + object().path());
+  if (!enabled) {
+    scene().Note("ragdoll " + object().path());
+  } else {
+    // Taking the character back from physics: the next posing first puts
+    // every bone at rest, so bones the clip does not move stand again too.
+    retake_ = true;
+    scene().Note("animated " + object().path());
+  }
 }
 
 bool Animator::GetBool(const std::string& name) const {

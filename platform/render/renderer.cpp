@@ -456,6 +456,8 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     Vec2 size;
     Vec3 color;
     GLuint texture;
+    bool flat;
+    Vec3 across, along;  // flat sprites: the object's x and z axes
   };
   std::vector<Sprite> sprites;
   for (SceneObject* o : scene.AllObjects()) {
@@ -494,7 +496,12 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
       } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
         if (!sr->enabled) continue;
         const Vec3 s = o->lossyScale();
-        sprites.push_back({o->position(), {s.x, s.y}, sr->color, m.Texture(sr->sprite)});
+        if (sr->flat) {
+          sprites.push_back({o->position(), {s.x, s.z}, sr->color, m.Texture(sr->sprite), true,
+                             o->right(), o->forward()});
+        } else {
+          sprites.push_back({o->position(), {s.x, s.y}, sr->color, m.Texture(sr->sprite), false, {}, {}});
+        }
       }
     }
   }
@@ -610,15 +617,17 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
 
   // Billboards face the camera; blended over the meshes without writing depth.
   const Vec3 right = view.rotation * Vec3::Right(), up = view.rotation * Vec3::Up();
-  auto quad = [&](std::vector<BillboardVertex>& out, const Vec3& c, float w, float h, const Vec3& col,
-                  float a) {
-    const Vec3 rx = right * (0.5f * w), uy = up * (0.5f * h);
+  auto quadOn = [&](std::vector<BillboardVertex>& out, const Vec3& c, const Vec3& ax, const Vec3& ay,
+                    float w, float h, const Vec3& col, float a) {
+    const Vec3 rx = ax * (0.5f * w), uy = ay * (0.5f * h);
     const BillboardVertex v[4] = {{c - rx - uy, {0, 0}, col.x, col.y, col.z, a},
                                   {c + rx - uy, {1, 0}, col.x, col.y, col.z, a},
                                   {c + rx + uy, {1, 1}, col.x, col.y, col.z, a},
                                   {c - rx + uy, {0, 1}, col.x, col.y, col.z, a}};
     for (int i : {0, 1, 2, 0, 2, 3}) out.push_back(v[i]);
   };
+  auto quad = [&](std::vector<BillboardVertex>& out, const Vec3& c, float w, float h, const Vec3& col,
+                  float a) { quadOn(out, c, right, up, w, h, col, a); };
   if (!dots.empty() || !sprites.empty()) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -634,7 +643,11 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     for (const Sprite& s : sprites) {
       verts.clear();
       // Images flip: their first row is the top.
-      quad(verts, s.centre, s.size.x, s.size.y, s.color, 1.0f);
+      if (s.flat) {
+        quadOn(verts, s.centre, s.across, s.along, s.size.x, s.size.y, s.color, 1.0f);
+      } else {
+        quad(verts, s.centre, s.size.x, s.size.y, s.color, 1.0f);
+      }
       for (BillboardVertex& v : verts) v.uv.y = 1.0f - v.uv.y;
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(BillboardVertex)),
                    verts.data(), GL_STREAM_DRAW);
