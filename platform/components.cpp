@@ -127,6 +127,7 @@ void Joystick::DeclareFields(Fields& f) {
   f.Add("horizontal", horizontal).Runtime();
   f.Add("vertical", vertical).Runtime();
   f.Add("radius", radius);
+  f.Add("shown", shown);
 }
 
 void Slider::DeclareFields(Fields& f) {

@@ -127,6 +127,9 @@ class Joystick : public Component {
   float horizontal = 0.0f;
   float vertical = 0.0f;
   float radius = 80.0f;  // pixels
+  // False for a level whose behaviours look the stick up but never read it:
+  // it is then neither drawn nor held by the finger, so a tap stays a tap.
+  bool shown = true;
   void DeclareFields(Fields& f) override;
   float Horizontal() const { return horizontal; }
   float Vertical() const { return vertical; }
