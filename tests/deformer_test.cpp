@@ -399,16 +399,17 @@ TEST(WaveLevel, HoldFlattensThePoolReleaseSetsItRollingAndATapCutsIt) {
 TEST(SliderLevel, TheFlagsWaveLengthFollowsTheSliderUpDownAndHalfway) {
   testing_world::LevelPlay p("slider", "slider_range.txt", true);
   auto* wave = p.Find("Flag")->Get<plat::WaveDeformer>();
-  auto length = Trace(p, 700, [&] { return wave->waveLength(); });
+  auto length = Trace(p, 400, [&] { return wave->waveLength(); });
   EXPECT_EQ(length[25], 2.0f);
-  EXPECT_NEAR(length[26], 2.05f, 1e-5f);  // the slider moved on frame 30
-  EXPECT_NEAR(length[125], 7.0f, 1e-4f);  // 100 steps of 0.05: within 1 of 8
-  EXPECT_LT(length[124], 7.0f);
-  EXPECT_EQ(length[208], length[125]);
-  // Down: 1.0000012 is still above 1, so one more step lands on 0.95.
-  EXPECT_NEAR(length[329], 0.95f, 1e-4f);
-  EXPECT_EQ(length[416], length[329]);
-  EXPECT_NEAR(length.back(), 3.0f, 0.051f);
+  EXPECT_NEAR(length[26], 2.05f, 1e-5f);  // the slider went to 4 on frame 30
+  // 2.999999 is not yet within 1 of 4 in floats: one more step.
+  EXPECT_LT(length[45], 3.0f);
+  EXPECT_NEAR(length[46], 3.05f, 1e-5f);
+  EXPECT_EQ(length[125], length[46]);
+  // Down to 0 from frame 150 (step 126): 42 steps to 0.95.
+  EXPECT_NEAR(length[167], 0.95f, 1e-5f);
+  EXPECT_EQ(length[250], length[167]);
+  EXPECT_NEAR(length.back(), 1.5f, 0.051f);  // within 1 of 2.5
 }
 
 TEST(BulgeLevel, AFullChargeSwellsTheTrampolineAndThrowsTheBallIntoTheSky) {
