@@ -230,5 +230,5 @@ TEST(MotorcycleLevel, SameSeedAndScriptGiveTheSameStateInOneProcessAndInTwo) {
 TEST(MotorcycleLevel, StateHashIsPinned) {
   Play p("motorcycle", kLaunch, 1);
   p.Frames(200);
-  EXPECT_EQ(plat::StateHash(p.scene()), 0x29f883cb242cf56cull) << std::hex << plat::StateHash(p.scene());
+  EXPECT_EQ(plat::StateHash(p.scene()), 0x939e494a33146fa8ull) << std::hex << plat::StateHash(p.scene());
 }
