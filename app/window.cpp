@@ -236,6 +236,8 @@ void WindowGame::Reload() {
   if (Open(o_.level)) {
     if (!o_.quiet) std::cout << "game: reloaded " << o_.level << "\n";
     Toast("reloaded " + o_.level);
+  } else {
+    watch_.Changed(*session_);  // this edit is tried; wait for the next one
   }
 }
 
