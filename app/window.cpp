@@ -516,7 +516,7 @@ void WindowGame::TouchUi() {
   // The loader's one line, wrapped to the screen, over whatever plays on.
   ImDrawList* fg = ImGui::GetForegroundDrawList();
   const float px = 22.0f * map.scale, wrap = display.x - 28.0f;
-  const std::string text = "Not reloaded: " + loadError_;
+  const std::string text = "Not loaded: " + loadError_;
   const ImVec2 size = ImGui::GetFont()->CalcTextSizeA(px, 1e9f, wrap, text.c_str());
   const float y = display.y * 0.5f - size.y * 0.5f;
   fg->AddRectFilled(ImVec2(0, y - 12), ImVec2(display.x, y + size.y + 12), IM_COL32(150, 20, 20, 235));
