@@ -640,6 +640,9 @@ int WindowGame::Run() {
 }  // namespace
 
 int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver& driver) {
+  // On a phone the back key comes to the game (it opens the menu) instead of
+  // closing the app.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   plat::render::GlContext ctx;
   plat::render::ContextOptions co;
   co.title = "Physics gags - " + o.level;
