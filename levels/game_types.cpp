@@ -8,6 +8,9 @@
 #include "levels/action/mouse_scale.h"
 #include "levels/tap/motor_cycle.h"
 #include "levels/targets/baby_controller.h"
+#include "levels/targets/balloon_disc.h"
+#include "levels/targets/clown.h"
+#include "levels/targets/darts.h"
 #include "levels/targets/faller_controller.h"
 #include "levels/vehicles/chatter_controller.h"
 #include "levels/vehicles/door_controller.h"
@@ -28,9 +31,17 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<Magneto>();
   // Level logic.
   r.Add<BabyController>();
+  r.Add<BallonnController>();
+  r.Add<ClownController>();
+  r.Add<DartsCollision>();
+  r.Add<DartsController>();
+  r.Add<DetectController>();
+  r.Add<DiscController>();
   r.Add<ChatterController>();
   r.Add<DoorController>();
+  r.Add<EnemyDai>();
   r.Add<FallerController>();
+  r.Add<GoalControlller>();
   r.Add<HammerController>();
   r.Add<matrixController>();
   r.Add<MotorCycle>();

@@ -111,6 +111,23 @@ void SpriteRenderer::DeclareFields(Fields& f) {
   f.Add("color", color);
 }
 
+void Light::DeclareFields(Fields& f) {
+  f.Add("color", color);
+  f.Add("intensity", intensity).Min(0.0f);
+}
+
+Light* FindSun(const Scene& scene, bool& anyLight) {
+  anyLight = false;
+  Light* sun = nullptr;
+  for (SceneObject* o : scene.AllObjects()) {
+    Light* l = o->Get<Light>();
+    if (!l) continue;
+    anyLight = true;
+    if (!sun && o->activeInHierarchy() && !o->destroyPending()) sun = l;
+  }
+  return sun;
+}
+
 void ImpulseSource::DeclareFields(Fields& f) {
   f.Add("amplitude", amplitude);
   f.Add("duration", duration);
