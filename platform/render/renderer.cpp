@@ -57,7 +57,7 @@ uniform float uShadowTexel;
 uniform float uShadows;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform float uSunShine;
+uniform vec3 uSunShine;
 uniform vec3 uSky;
 uniform vec3 uHorizon;
 uniform vec3 uEye;
@@ -83,8 +83,8 @@ void main() {
   vec3 colour = base * (ambient + uSunColor * sun);
   // A small highlight keeps round shapes round from the front.
   vec3 v = normalize(uEye - vWorld);
-  float shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.18 * sun * uSunShine;
-  colour += vec3(shine);
+  float shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.18 * sun;
+  colour += uSunShine * shine;
   // Haze toward the horizon colour: the end of the road fades into the sky.
   float fog = 1.0 - exp(-length(vWorld - uEye) * 0.006);
   outColor = vec4(mix(colour, uHorizon, fog), 1.0);
@@ -526,14 +526,15 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   const Light* sceneSun = FindSun(scene, anyLight);
   Vec3 sun = SunDirection();
   Vec3 sunColor = Vec3{1.0f, 0.96f, 0.88f} * 0.85f;
-  float sunShine = 1.0f;
+  // The highlight takes the light's colour; the built-in sun's stays white.
+  Vec3 sunShine = Vec3::One();
   if (sceneSun) {
     sun = -sceneSun->object().forward();
     sunColor = sceneSun->color * sceneSun->intensity;
-    sunShine = sceneSun->intensity / 0.85f;
+    sunShine = sunColor / 0.85f;
   } else if (anyLight) {
     sunColor = Vec3::Zero();
-    sunShine = 0.0f;
+    sunShine = Vec3::Zero();
   }
   Mat4 lightViewProj;
   const bool doShadows = shadows && view.valid && m.shadowFbo && !(anyLight && !sceneSun);
@@ -602,7 +603,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glUniform1f(m.Loc(m.lit, "uShadowTexel"), 1.0f / static_cast<float>(m.shadowSize));
   glUniform3f(m.Loc(m.lit, "uSunDir"), sun.x, sun.y, sun.z);
   glUniform3f(m.Loc(m.lit, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
-  glUniform1f(m.Loc(m.lit, "uSunShine"), sunShine);
+  glUniform3f(m.Loc(m.lit, "uSunShine"), sunShine.x, sunShine.y, sunShine.z);
   glUniform3f(m.Loc(m.lit, "uSky"), skyColor.x, skyColor.y, skyColor.z);
   glUniform3f(m.Loc(m.lit, "uHorizon"), horizon.x, horizon.y, horizon.z);
   glUniform3f(m.Loc(m.lit, "uEye"), view.eye.x, view.eye.y, view.eye.z);
