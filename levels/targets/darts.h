@@ -20,7 +20,8 @@ namespace game {
 
 // What a dart needs of the balloon rescue's level driver: its failure kind
 // (1 = scorched, when every dart removes itself). The rescue's
-// RescueController derives from this and declares `isFail` among its fields.
+// RescueController derives from this, keeps this `isFail` (no field of its
+// own by that name) and declares it in its place among its fields.
 class RescueDriver : public plat::Behaviour {
  public:
   static constexpr const char* kTypeName = "RescueController";
