@@ -116,16 +116,28 @@ void Light::DeclareFields(Fields& f) {
   f.Add("intensity", intensity).Min(0.0f);
 }
 
+namespace {
+
+// Depth first in hierarchy order, stopping at the first light that is on:
+// the frame loop asks after every step.
+Light* FindSunIn(const SceneObject& o, bool activeAbove, bool& anyLight) {
+  const bool active = activeAbove && o.activeSelf() && !o.destroyPending();
+  if (Light* l = o.Get<Light>()) {
+    anyLight = true;
+    if (active) return l;
+  }
+  for (const SceneObject* c : o.children())
+    if (Light* l = FindSunIn(*c, active, anyLight)) return l;
+  return nullptr;
+}
+
+}  // namespace
+
 Light* FindSun(const Scene& scene, bool& anyLight) {
   anyLight = false;
-  Light* sun = nullptr;
-  for (SceneObject* o : scene.AllObjects()) {
-    Light* l = o->Get<Light>();
-    if (!l) continue;
-    anyLight = true;
-    if (!sun && o->activeInHierarchy() && !o->destroyPending()) sun = l;
-  }
-  return sun;
+  for (const SceneObject* root : scene.roots())
+    if (Light* l = FindSunIn(*root, true, anyLight)) return l;
+  return nullptr;
 }
 
 void ImpulseSource::DeclareFields(Fields& f) {
