@@ -517,9 +517,6 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
 
-  // Shadows: an orthographic view along the sun over the part of the world
-  // in front of the camera, snapped to whole texels so edges do not crawl
-  // as the camera moves.
   // The scene's own light, when it places any; switched off, only the sky
   // lights the scene and nothing casts a shadow.
   bool anyLight = false;
@@ -536,6 +533,9 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     sunColor = Vec3::Zero();
     sunShine = Vec3::Zero();
   }
+  // Shadows: an orthographic view along the sun over the part of the world
+  // in front of the camera, snapped to whole texels so edges do not crawl
+  // as the camera moves.
   Mat4 lightViewProj;
   const bool doShadows = shadows && view.valid && m.shadowFbo && !(anyLight && !sceneSun);
   const float half = 18.0f;
