@@ -1,5 +1,6 @@
 #include "levels/game_types.h"
 
+#include "characters/ambient.h"
 #include "characters/magneto.h"
 #include "characters/ragdoll_members.h"
 #include "levels/action/hammer_controller.h"
@@ -12,6 +13,8 @@
 #include "levels/vehicles/chatter_controller.h"
 #include "levels/vehicles/door_controller.h"
 #include "levels/vehicles/truck2.h"
+#include "levels/vehicles/truck_controller.h"
+#include "levels/vehicles/truck_kick.h"
 
 namespace game {
 
@@ -26,6 +29,13 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<DiverRagdoll>();
   r.Add<VoxelController>();
   r.Add<Magneto>();
+  // Ambient motion.
+  r.Add<HeliController>();
+  r.Add<HeadPosLock>();
+  r.Add<Enemy3>();
+  r.Add<ScrollShader>();
+  r.Add<RotatePro>();
+  r.Add<PresentRotate>();
   // Level logic.
   r.Add<BabyController>();
   r.Add<ChatterController>();
@@ -37,6 +47,12 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<MouseController>();
   r.Add<MouseScale>();
   r.Add<Truck2>();
+  r.Add<Detect>();
+  r.Add<Enemy2>();
+  r.Add<HikuController>();
+  r.Add<TruckController>();
+  r.Add<EnemyMove>();
+  r.Add<Truck3>();
 }
 
 plat::Registry MakeRegistry() {
