@@ -445,7 +445,8 @@ TEST(FallCatchLevel, CatchScriptStandsInTheCircleAndTheFallerIsCaughtAndCarried)
   EXPECT_EQ(rows[390].view, "cam3");
   EXPECT_EQ(rows[389].view, "cam2");
   for (int s = 390; s < 468; ++s) ASSERT_EQ(rows[s].flag, 1) << "sinking, step " << s;
-  for (int s = 468; s < static_cast<int>(rows.size()); ++s) ASSERT_EQ(rows[s].flag, 3) << "carried, step " << s;
+  for (int s = 468; s < static_cast<int>(rows.size()); ++s)
+    ASSERT_EQ(rows[s].flag, 3) << "carried, step " << s;
   EXPECT_EQ(p.rc->count, 1);
   EXPECT_FALSE(p.Find("circle")->Get<plat::SpriteRenderer>()->enabled);
 

@@ -358,7 +358,8 @@ TEST(BendLevel, TheScriptBendsTheJellyRightToNinetyThenLeftToMinusNinetyAndBack)
   auto angle = Trace(p, 400, [&] { return bend->angle; });
   // The stick goes right on frame 30: step 26 is the first after it.
   EXPECT_EQ(angle[25], 0.0f);
-  for (int s = 26; s <= 55; ++s) ASSERT_EQ(angle[s], 3.0f * static_cast<float>(s - 25)) << "step " << s;
+  for (int s = 26; s <= 55; ++s)
+    ASSERT_EQ(angle[s], 3.0f * static_cast<float>(s - 25)) << "step " << s;
   for (int s = 56; s <= 133; ++s) ASSERT_EQ(angle[s], 90.0f) << "held right, then up: step " << s;
   // Left from frame 160 (step 134): 60 steps to -90.
   EXPECT_EQ(angle[134], 87.0f);
@@ -422,7 +423,8 @@ TEST(BulgeLevel, AFullChargeSwellsTheTrampolineAndThrowsTheBallIntoTheSky) {
   EXPECT_EQ(factor[151], 0.025f);
   EXPECT_NEAR(factor[191], 1.025f, 1e-5f);
   EXPECT_LT(factor[192], factor[191]);
-  EXPECT_NEAR(ball->position().y, 1.17f + 0.5f * static_cast<float>(factor.size() - 1 - 191), 1e-3f);
+  const float flying = static_cast<float>(factor.size() - 1 - 191);  // steps since the fade began
+  EXPECT_NEAR(ball->position().y, 1.17f + 0.5f * flying, 1e-3f);
   EXPECT_EQ(p.Find("Board/Panel/Button")->position(), Vec3(1.0f, 0.8f, -3.6f));
 }
 
@@ -466,7 +468,8 @@ std::string At(const std::string& level, const std::string& object, const std::s
     if (objects[i].value("name", "") != object) continue;
     const auto& comps = objects[i]["components"];
     for (size_t k = 0; k < comps.size(); ++k)
-      if (comps[k]["type"] == type) return "/objects/" + std::to_string(i) + "/components/" + std::to_string(k);
+      if (comps[k]["type"] == type)
+        return "/objects/" + std::to_string(i) + "/components/" + std::to_string(k);
   }
   return "";
 }

@@ -37,7 +37,10 @@ void Controller::StartHook() {
   animCon = plat::CompRef<plat::Animator>(object().Get<plat::Animator>());
   plat::SceneObject* circle = scene().Find("circle");
   rc = plat::CompRef<RakkaController>(circle ? circle->Get<RakkaController>() : nullptr);
-  if (!rc) scene().Note("missing: " + object().path() + ": Controller.rc: no object named \"circle\" with a RakkaController");
+  if (!rc) {
+    scene().Note("missing: " + object().path() +
+                 ": Controller.rc: no object named \"circle\" with a RakkaController");
+  }
   if (plat::SceneObject* c = cam3.Get()) c->SetActive(false);
 }
 

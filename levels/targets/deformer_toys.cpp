@@ -163,7 +163,8 @@ void WaveControllerz::StartHook() {
   if (const plat::SceneObject* b = button.Get()) {
     bpos = b->position();
   } else {
-    scene().Note("missing: " + object().path() + ": WaveControllerz.button: no object named \"Button\"");
+    scene().Note("missing: " + object().path() +
+                 ": WaveControllerz.button: no object named \"Button\"");
   }
 }
 

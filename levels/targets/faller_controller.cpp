@@ -44,7 +44,8 @@ void FallerController::PhysicsStep() {
   if (flag == kSinking) {
     self.Translate(plat::Vec3{0.0f, -1.0f, 0.0f} * 0.1f);
     // A fraction of 3 clamps to the whole way: the pose is taken at once.
-    if (plat::SceneObject* t = target.Get()) self.SetRotation(plat::Nlerp(self.rotation(), t->rotation(), 3.0f));
+    if (plat::SceneObject* t = target.Get())
+      self.SetRotation(plat::Nlerp(self.rotation(), t->rotation(), 3.0f));
     if (plat::RigidBody* b = Body.Get()) b->SetKinematic(true);
   }
   if (flag >= kIntroFall) {
