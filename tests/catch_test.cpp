@@ -14,6 +14,7 @@
 #include "levels/targets/catch_controller.h"
 #include "levels/targets/faller_controller.h"
 #include "levels/targets/rakka_controller.h"
+#include "platform/state_dump.h"
 
 using plat::Quat;
 using plat::SceneObject;
@@ -476,4 +477,18 @@ TEST(FallCatchLevel, MissScriptLeavesTheCircleAndTheFallerLandsAsARagdoll) {
   EXPECT_FALSE(anim->GetBool("isRun"));
   const Vec3 c = p.police->position();
   ExpectVec(p.police->forward(), plat::Normalize(Vec3(0, 0, -1) - Vec3(c.x, 0, c.z)), 1e-4f);
+}
+
+// The state after the miss (a ragdoll landing, a random wander), pinned. It
+// changes only on purpose: when the level, the physics set-up or a
+// behaviour changes, update it in the same commit and say why.
+TEST(FallCatchLevel, TheMissReplaysExactlyAndItsStateHashIsPinned) {
+  auto run = [] {
+    CatchPlay p("fallcatch_miss.txt");
+    p.Frames(620);
+    return plat::StateHash(p.scene());
+  };
+  const uint64_t hash = run();
+  EXPECT_EQ(hash, run());
+  EXPECT_EQ(hash, 0x16ea42f958f10aacull) << std::hex << hash;
 }
