@@ -6,6 +6,7 @@
 #include "levels/action/matrix_controller.h"
 #include "levels/action/mouse_controller.h"
 #include "levels/action/mouse_scale.h"
+#include "levels/action/wing_suit_move.h"
 #include "levels/tap/motor_cycle.h"
 #include "levels/targets/baby_controller.h"
 #include "levels/targets/faller_controller.h"
@@ -37,6 +38,7 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<MouseController>();
   r.Add<MouseScale>();
   r.Add<Truck2>();
+  r.Add<WingSuitMove>();
 }
 
 plat::Registry MakeRegistry() {
