@@ -15,6 +15,7 @@
 #include "fixture.h"
 #include "level_play.h"
 #include "levels/action/wing_suit_move.h"
+#include "platform/state_dump.h"
 
 using plat::SceneObject;
 using plat::Vec3;
@@ -283,6 +284,7 @@ struct Row {
   float timeScale = 1.0f;
   Vec3 pos;
   size_t logLines = 0;
+  bool isRun = false;
 };
 
 struct Flight : testing_world::LevelPlay {
@@ -292,9 +294,11 @@ struct Flight : testing_world::LevelPlay {
   explicit Flight(const std::string& script) : LevelPlay("wingsuit", script, true) {
     w = Find("Flyer")->Get<game::WingSuitMove>();
     SceneObject* flyer = Find("Flyer");
-    session.runtime().afterStep = [this, flyer] {
+    plat::Animator* anim = flyer->Get<plat::Animator>();
+    session.runtime().afterStep = [this, flyer, anim] {
       rows.push_back({w->count, w->flag, w->isDead, w->isGoal, w->ggcount, w->scount, w->ccount,
-                      scene().timeScale(), flyer->position(), scene().log().lines().size()});
+                      scene().timeScale(), flyer->position(), scene().log().lines().size(),
+                      anim->GetBool("isRun")});
     };
   }
   // First step on which `pred` holds, 0 if none.
@@ -326,6 +330,7 @@ void ExpectRunUpAndRings(const Flight& f, int rings) {
   const Vec3 start{0.0f, 30.0f, 0.0f};  // where the level puts the flyer
   for (int k = 1; k < 30; ++k) ASSERT_EQ(f.rows[k].pos, start) << "step " << k;
   EXPECT_GT(f.rows[30].pos.z, f.rows[29].pos.z);
+  EXPECT_EQ(f.First([](const Row& r) { return r.isRun; }), 30u);
   EXPECT_EQ(f.First([](const Row& r) { return r.flag == 1; }), 66u);
   const int64_t ringSteps[] = {166, 221, 268, 320};
   int seen = 0;
@@ -478,4 +483,29 @@ TEST(WingSuitLevel, TraceShowsRunUpLeapHangGlideAndTheVerticalCurve) {
     else EXPECT_EQ(now.y, before.y);
     EXPECT_EQ(now.isStay, n >= 53 ? 1 : 0);
   }
+}
+
+// The arrow keys fly the course as the stick does: the goal script with each
+// stick push turned into keyboard axes ends in the very same state.
+TEST(WingSuitLevel, ArrowKeysFlyTheCourseLikeTheStick) {
+  std::ifstream file(game::DefaultAssetsDir() + "/scripts/wingsuit_goal.txt");
+  std::string keys, line;
+  while (std::getline(file, line)) {
+    int frame = 0;
+    float h = 0.0f, v = 0.0f;
+    if (std::sscanf(line.c_str(), "%d joystick %f %f", &frame, &h, &v) == 3) {
+      keys += std::to_string(frame) + " axis Horizontal " + std::to_string(h) + "\n";
+      keys += std::to_string(frame) + " axis Vertical " + std::to_string(v) + "\n";
+    } else {
+      keys += line + "\n";
+    }
+  }
+  ASSERT_NE(keys.find("axis Horizontal"), std::string::npos);
+  Flight stick("wingsuit_goal.txt");
+  testing_world::LevelPlay arrows("wingsuit", keys);
+  stick.Frames(700);
+  arrows.Frames(700);
+  EXPECT_EQ(arrows.Find("Flyer")->position(), stick.Find("Flyer")->position());
+  EXPECT_EQ(plat::StateHash(arrows.scene()), plat::StateHash(stick.scene()));
+  EXPECT_EQ(arrows.scene().log().lines().size(), 4u);
 }
