@@ -2,10 +2,13 @@
 
 #include "characters/magneto.h"
 #include "characters/ragdoll_members.h"
+#include "levels/action/ball_move.h"
+#include "levels/action/doge_controller.h"
 #include "levels/action/hammer_controller.h"
 #include "levels/action/matrix_controller.h"
 #include "levels/action/mouse_controller.h"
 #include "levels/action/mouse_scale.h"
+#include "levels/action/trash_throw.h"
 #include "levels/action/wing_suit_move.h"
 #include "levels/tap/motor_cycle.h"
 #include "levels/targets/baby_controller.h"
@@ -28,15 +31,20 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<VoxelController>();
   r.Add<Magneto>();
   // Level logic.
+  r.Add<ballMove>();
   r.Add<BabyController>();
   r.Add<ChatterController>();
+  r.Add<DogeController>();
   r.Add<DoorController>();
   r.Add<FallerController>();
+  r.Add<FootballController>();
   r.Add<HammerController>();
   r.Add<matrixController>();
   r.Add<MotorCycle>();
   r.Add<MouseController>();
   r.Add<MouseScale>();
+  r.Add<TrashControll>();
+  r.Add<TrashThrow>();
   r.Add<Truck2>();
   r.Add<WingSuitMove>();
 }
