@@ -6,11 +6,14 @@
 #include "levels/action/doge_controller.h"
 #include "levels/action/hammer_controller.h"
 #include "levels/action/matrix_controller.h"
+#include "levels/action/matrix_controller1.h"
 #include "levels/action/mouse_controller.h"
 #include "levels/action/mouse_scale.h"
 #include "levels/action/trash_throw.h"
 #include "levels/action/voxel_gravity.h"
+#include "levels/tap/bananaman_jump.h"
 #include "levels/tap/motor_cycle.h"
+#include "levels/tap/puncher.h"
 #include "levels/targets/baby_controller.h"
 #include "levels/targets/faller_controller.h"
 #include "levels/vehicles/chatter_controller.h"
@@ -36,8 +39,12 @@ void RegisterGameBehaviours(plat::Registry& r) {
   // Level logic.
   r.Add<ballMove>();
   r.Add<BabyController>();
+  r.Add<BananaController>();
+  r.Add<BananamanJump>();
   r.Add<boatController>();
   r.Add<BoatDetect>();
+  r.Add<Bullet>();
+  r.Add<Car>();
   r.Add<ChatterController>();
   r.Add<DogeController>();
   r.Add<EnemCont>();
@@ -49,17 +56,21 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<GenPirates>();
   r.Add<HammerController>();
   r.Add<Hikikomi>();
+  r.Add<HitEffect>();
   r.Add<matrixController>();
+  r.Add<MatrixController1>();
   r.Add<MotorCycle>();
   r.Add<MouseController>();
   r.Add<MouseScale>();
   r.Add<PiratesEnd>();
+  r.Add<Puncher>();
   r.Add<ShipControll>();
   r.Add<TaihouController>();
   r.Add<TrashControll>();
   r.Add<TrashThrow>();
   r.Add<Truck2>();
   r.Add<VoxelGravity>();
+  r.Add<Walker>();
 }
 
 plat::Registry MakeRegistry() {
