@@ -15,6 +15,9 @@
 #include "levels/tap/motor_cycle.h"
 #include "levels/tap/puncher.h"
 #include "levels/targets/baby_controller.h"
+#include "levels/targets/balloon_disc.h"
+#include "levels/targets/clown.h"
+#include "levels/targets/darts.h"
 #include "levels/targets/faller_controller.h"
 #include "levels/vehicles/chatter_controller.h"
 #include "levels/vehicles/door_controller.h"
@@ -45,15 +48,23 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<BoatDetect>();
   r.Add<Bullet>();
   r.Add<Car>();
+  r.Add<BallonnController>();
+  r.Add<ClownController>();
+  r.Add<DartsCollision>();
+  r.Add<DartsController>();
+  r.Add<DetectController>();
+  r.Add<DiscController>();
   r.Add<ChatterController>();
   r.Add<DogeController>();
   r.Add<EnemCont>();
   r.Add<EnemContX>();
   r.Add<DoorController>();
+  r.Add<EnemyDai>();
   r.Add<FallerController>();
   r.Add<FireController>();
   r.Add<FootballController>();
   r.Add<GenPirates>();
+  r.Add<GoalControlller>();
   r.Add<HammerController>();
   r.Add<Hikikomi>();
   r.Add<HitEffect>();
