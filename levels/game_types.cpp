@@ -1,5 +1,6 @@
 #include "levels/game_types.h"
 
+#include "characters/ambient.h"
 #include "characters/magneto.h"
 #include "characters/ragdoll_members.h"
 #include "levels/action/ball_move.h"
@@ -25,6 +26,8 @@
 #include "levels/vehicles/runners.h"
 #include "levels/vehicles/ship.h"
 #include "levels/vehicles/truck2.h"
+#include "levels/vehicles/truck_controller.h"
+#include "levels/vehicles/truck_kick.h"
 
 namespace game {
 
@@ -39,6 +42,13 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<DiverRagdoll>();
   r.Add<VoxelController>();
   r.Add<Magneto>();
+  // Ambient motion.
+  r.Add<HeliController>();
+  r.Add<HeadPosLock>();
+  r.Add<Enemy3>();
+  r.Add<ScrollShader>();
+  r.Add<RotatePro>();
+  r.Add<PresentRotate>();
   // Level logic.
   r.Add<ballMove>();
   r.Add<BabyController>();
@@ -80,6 +90,12 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<TrashControll>();
   r.Add<TrashThrow>();
   r.Add<Truck2>();
+  r.Add<Detect>();
+  r.Add<Enemy2>();
+  r.Add<HikuController>();
+  r.Add<TruckController>();
+  r.Add<EnemyMove>();
+  r.Add<Truck3>();
   r.Add<VoxelGravity>();
   r.Add<Walker>();
 }
