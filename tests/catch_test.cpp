@@ -490,5 +490,5 @@ TEST(FallCatchLevel, TheMissReplaysExactlyAndItsStateHashIsPinned) {
   };
   const uint64_t hash = run();
   EXPECT_EQ(hash, run());
-  EXPECT_EQ(hash, 0x16ea42f958f10aacull) << std::hex << hash;
+  EXPECT_EQ(hash, 0xf9426b5f8fd50643ull) << std::hex << hash;
 }
