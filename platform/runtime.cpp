@@ -46,6 +46,7 @@ void Runtime::RunStartHooks() {
 }
 
 void Runtime::PhysicsStep() {
+  if (beforeStep) beforeStep();
   ++scene_.step_;
   RunStartHooks();
   for (Behaviour* b : ActiveBehaviours(scene_)) {

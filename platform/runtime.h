@@ -22,7 +22,9 @@ class Runtime {
   // One physics step outside the accumulator (single-stepping while paused).
   void StepOnce();
 
-  // Called after every physics step (the trace prints a line per step).
+  // Called before and after every physics step (the trace prints a line per
+  // step; the physics benchmark times the step between the two).
+  std::function<void()> beforeStep;
   std::function<void()> afterStep;
 
   double accumulator() const { return accumulator_; }
