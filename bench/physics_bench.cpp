@@ -8,8 +8,9 @@
 // "Project" is the whole physics step of the frame loop: behaviours' steps,
 // syncing, the simulation, write-back, triggers, removals and the view check.
 // "Raw" builds the same Bullet world in the same order, straight from the
-// loaded scene's bodies, colliders and joints, and calls stepSimulation alone
-// as many times. docs/performance.md explains how to read the table.
+// loaded scene's bodies, colliders and joints, and calls stepSimulation alone,
+// once right after each project step. docs/performance.md explains how to
+// read the table.
 
 #include <algorithm>
 #include <chrono>
@@ -414,17 +415,32 @@ void Run(const Case& c, int frames, bool rawOnly) {
     loadMs = std::min(loadMs, Micros(Clock::now() - t0) / 1000.0);
   }
 
+  // Raw Bullet: the same world, read from a freshly loaded scene.
+  game::LevelSession fresh;
+  Open(c, fresh, error);
+  const RawScene desc = Describe(fresh.scene());
+  RawWorld world(desc);
+  const float fixedDt = fresh.scene().fixedStep();
+
+  // Both step in lockstep, the raw world right after each project step, so
+  // that whatever else the machine does weighs on both alike.
   game::LevelSession session;
   Open(c, session, error);
   plat::Runtime& rt = session.runtime();
-  std::vector<double> steps, outside;
+  std::vector<double> steps, outside, rawSteps;
+  steps.reserve(static_cast<size_t>(frames));
+  rawSteps.reserve(static_cast<size_t>(frames));
   Clock::time_point stepStart;
   double inFrame = 0;
   rt.beforeStep = [&] { stepStart = Clock::now(); };
   rt.afterStep = [&] {
-    const double us = Micros(Clock::now() - stepStart);
+    const auto t1 = Clock::now();
+    const double us = Micros(t1 - stepStart);
     steps.push_back(us);
-    inFrame += us;
+    world.Step(fixedDt);
+    const auto t2 = Clock::now();
+    rawSteps.push_back(Micros(t2 - t1));
+    inFrame += Micros(t2 - stepStart);
   };
   plat::RawInput raw;
   const auto playStart = Clock::now();
@@ -437,14 +453,12 @@ void Run(const Case& c, int frames, bool rawOnly) {
       outside.push_back(Micros(Clock::now() - t0) - inFrame);
     }
   }
-  const double playMs = Micros(Clock::now() - playStart) / 1000.0;
+  double rawTotal = 0;
+  for (double us : rawSteps) rawTotal += us;
+  const double playMs = (Micros(Clock::now() - playStart) - rawTotal) / 1000.0;
   const Stats ps = Summarise(steps);
   const Stats fs = Summarise(outside);
 
-  // Raw Bullet: the same world, read from a freshly loaded scene.
-  game::LevelSession fresh;
-  Open(c, fresh, error);
-  const RawScene desc = Describe(fresh.scene());
   std::string levelPath = c.assets + "/levels/" + c.level + ".json", text;
   double buildMs = 1e30;
   for (int i = 0; i < 5; ++i) {
@@ -455,15 +469,12 @@ void Run(const Case& c, int frames, bool rawOnly) {
     RawWorld w(desc);
     buildMs = std::min(buildMs, Micros(Clock::now() - t0) / 1000.0);
   }
-  RawWorld world(desc);
-  const size_t n = rawOnly ? static_cast<size_t>(frames) * 5 / 6 : steps.size();
-  std::vector<double> rawSteps;
-  rawSteps.reserve(n);
-  const float dt = fresh.scene().fixedStep();
-  for (size_t i = 0; i < n; ++i) {
-    const auto t0 = Clock::now();
-    world.Step(dt);
-    rawSteps.push_back(Micros(Clock::now() - t0));
+  if (rawOnly) {
+    for (int i = 0; i < frames * 5 / 6; ++i) {
+      const auto t0 = Clock::now();
+      world.Step(fixedDt);
+      rawSteps.push_back(Micros(Clock::now() - t0));
+    }
   }
   const Stats rs = Summarise(rawSteps);
 

@@ -181,6 +181,8 @@ struct BodyRec {
   int gravity = -1;  // -1 unknown, 0 off, 1 on
   Vec3 lastPos;      // pose last written to the object, as the object reads it back
   Quat lastRot;
+  btTransform written;     // Bullet's pose as last written back
+  bool wroteBack = false;
 };
 
 struct JointRec {
@@ -267,9 +269,10 @@ class BulletWorld final : public PhysicsWorld {
   // standalone colliders, then its bodies, then the joints that can form),
   // but in one pass over the new records.
   void AddTrees(const std::vector<SceneObject*>& roots) override {
+    if (roots.empty()) return;
     const uint32_t first = nextBatch_;
     for (SceneObject* root : roots) Register(*root, nextBatch_++);
-    for (uint32_t batch = first; batch < nextBatch_; ++batch) SyncUpTo(batch);
+    Reconcile(first, nextBatch_ - 1);
     graveyard_.clear();
   }
 
@@ -601,15 +604,17 @@ class BulletWorld final : public PhysicsWorld {
   // Scene objects are freed only after RemoveTree (Scene::ProcessDestroyQueue),
   // so every record's component is alive here.
   void Sync() {
-    SyncUpTo(UINT32_MAX);
+    Reconcile(nextBatch_, nextBatch_);
     graveyard_.clear();
   }
 
-  // Syncs the queued records of trees up to `batch`: colliders, then bodies,
-  // each in registration order, then every joint. Records that changed
-  // nothing Bullet knows of are not visited at all; visiting them would be
-  // no calls, or calls that set what is already set.
-  void SyncUpTo(uint32_t batch) {
+  // Syncs the queued records as if the trees of batches `first` to `last`
+  // had joined one by one, each followed by a full pass: for each batch, the
+  // queued colliders up to it, then the queued bodies up to it, each in
+  // registration order, then the joints. Records that changed nothing Bullet
+  // knows of are not visited; visiting them would make no call, or calls
+  // that set what is already set.
+  void Reconcile(uint32_t first, uint32_t last) {
     // Fields are written directly by behaviours and the inspector.
     for (auto& b : bodies_)
       if (!b->queued && BodyFieldsChanged(*b)) MarkBody(b.get());
@@ -618,38 +623,48 @@ class BulletWorld final : public PhysicsWorld {
 
     auto bySerial = [](const auto* x, const auto* y) { return x->serial < y->serial; };
     std::sort(dirtyColliders_.begin(), dirtyColliders_.end(), bySerial);
-    size_t keep = 0;
-    const size_t n = dirtyColliders_.size();
-    for (size_t i = 0; i < n; ++i) {
-      ColliderRec* c = dirtyColliders_[i];
-      if (c->batch > batch) {
-        dirtyColliders_[keep++] = c;
-        continue;
-      }
-      c->queued = false;
-      SyncCollider(*c);
-    }
-    dirtyColliders_.erase(dirtyColliders_.begin() + static_cast<std::ptrdiff_t>(keep),
-                          dirtyColliders_.begin() + static_cast<std::ptrdiff_t>(n));
-
     std::sort(dirtyBodies_.begin(), dirtyBodies_.end(), bySerial);
-    keep = 0;
-    for (BodyRec* b : dirtyBodies_) {
-      if (b->batch > batch) {
-        dirtyBodies_[keep++] = b;
-        continue;
+    size_t ci = 0, bi = 0, sortedBodies = dirtyBodies_.size();
+    pendingJoints_.clear();
+    for (uint32_t batch = first;; ++batch) {
+      for (; ci < dirtyColliders_.size() && dirtyColliders_[ci]->batch <= batch; ++ci) {
+        dirtyColliders_[ci]->queued = false;
+        SyncCollider(*dirtyColliders_[ci]);
       }
-      b->queued = false;
-      SyncBody(*b);
+      // Colliders may have queued bodies of earlier trees: they go in order.
+      if (dirtyBodies_.size() > sortedBodies) {
+        std::sort(dirtyBodies_.begin() + static_cast<std::ptrdiff_t>(bi), dirtyBodies_.end(), bySerial);
+        sortedBodies = dirtyBodies_.size();
+      }
+      for (; bi < dirtyBodies_.size() && dirtyBodies_[bi]->batch <= batch; ++bi) {
+        dirtyBodies_[bi]->queued = false;
+        SyncBody(*dirtyBodies_[bi]);
+      }
+      if (batch == first) {
+        for (auto& j : joints_) {
+          if (j->batch > batch) continue;
+          SyncJoint(*j);
+          if (!j->inWorld) pendingJoints_.push_back(j.get());
+        }
+      } else {
+        // A later tree only adds bodies, so only links still waiting for
+        // one can change.
+        for (JointRec* j : pendingJoints_)
+          if (j->batch <= batch) SyncJoint(*j);
+        pendingJoints_.erase(std::remove_if(pendingJoints_.begin(), pendingJoints_.end(),
+                                            [](const JointRec* j) { return j->inWorld; }),
+                             pendingJoints_.end());
+      }
+      if (batch >= last) break;
     }
-    dirtyBodies_.resize(keep);
-    for (auto& j : joints_)
-      if (j->batch <= batch) SyncJoint(*j);
+    dirtyColliders_.erase(dirtyColliders_.begin(), dirtyColliders_.begin() + static_cast<std::ptrdiff_t>(ci));
+    dirtyBodies_.erase(dirtyBodies_.begin(), dirtyBodies_.begin() + static_cast<std::ptrdiff_t>(bi));
   }
 
   void Leave(ColliderRec& c) {
     if (c.place == ColliderRec::kTrigger || c.place == ColliderRec::kStatic)
       world_->removeCollisionObject(c.standalone.get());
+    if (c.place == ColliderRec::kTrigger) --triggersInWorld_;
     if (c.place == ColliderRec::kChild && c.owner) {
       auto& m = c.owner->members;
       m.erase(std::remove(m.begin(), m.end(), &c), m.end());
@@ -751,6 +766,7 @@ class BulletWorld final : public PhysicsWorld {
       // dispatcher never skips it.
       o->forceActivationState(DISABLE_DEACTIVATION);
       world_->addCollisionObject(o, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+      ++triggersInWorld_;
     } else {
       o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
       o->forceActivationState(ISLAND_SLEEPING);
@@ -841,6 +857,7 @@ class BulletWorld final : public PhysicsWorld {
     b.body->setInterpolationWorldTransform(t);
     b.lastPos = o.position();
     b.lastRot = o.rotation();
+    b.wroteBack = false;  // the next write-back is never skipped
     if (!b.kinematic) b.body->activate(true);
   }
 
@@ -954,6 +971,13 @@ class BulletWorld final : public PhysicsWorld {
       if (!b->inWorld || b->kinematic) continue;
       SceneObject& o = b->comp->object();
       const btTransform& t = b->body->getWorldTransform();
+      // A root whose body has not moved (asleep, say) would be given exactly
+      // the pose it has; a child's could round differently, so it always is.
+      if (!o.parent() && b->wroteBack && t == b->written && o.position() == b->lastPos &&
+          o.rotation() == b->lastRot)
+        continue;
+      b->written = t;
+      b->wroteBack = true;
       writingBack_ = b.get();
       o.SetPosition(FromBt(t.getOrigin()));
       o.SetRotation(Normalize(FromBt(t.getRotation())));
@@ -977,6 +1001,9 @@ class BulletWorld final : public PhysicsWorld {
   // kind of object without contact response, which Bullet can tell at once.
   void CollectTriggers(std::vector<TriggerEvent>& events) {
     now_.clear();
+    // With no trigger in the world there is no trigger manifold either; only
+    // the pairs of the last step can still end.
+    if (triggersInWorld_ == 0 && pairs_.empty()) return;
     for (int i = 0; i < dispatcher_->getNumManifolds(); ++i) {
       btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
       if (m->getBody0()->hasContactResponse() && m->getBody1()->hasContactResponse()) continue;
@@ -1054,9 +1081,11 @@ class BulletWorld final : public PhysicsWorld {
   // Records to sync; sorted by serial before each pass.
   std::vector<ColliderRec*> dirtyColliders_;
   std::vector<BodyRec*> dirtyBodies_;
+  std::vector<JointRec*> pendingJoints_;  // while trees join: links not formed yet
   BodyRec* writingBack_ = nullptr;
   uint32_t nextSerial_ = 1;
   uint32_t nextBatch_ = 1;
+  int triggersInWorld_ = 0;
   Pairs pairs_;  // touching at the end of the last step
   Pairs now_;    // this step's, kept to reuse its memory
 };
