@@ -19,6 +19,9 @@ namespace plat::render {
 
 namespace {
 
+// Objects drawn from which a depth pre-pass pays for itself.
+constexpr size_t kPrePassItems = 200;
+
 // Per-object values come as instance attributes, so a run of objects that
 // share a mesh and a texture is one draw call.
 const char* kLitVs = R"(#version 300 es
@@ -677,13 +680,17 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
-  // Depth first, colour off: the costly lighting then runs once per pixel
-  // instead of once per overlapping surface (a pile of boxes overlaps a lot).
-  glUseProgram(m.depth);
-  glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  m.DrawRuns(false, [](const Impl::Item&) {});
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  // With many objects, depth first, colour off: the costly lighting then
+  // runs once per pixel instead of once per overlapping surface (a pile of
+  // boxes overlaps a lot). A few objects overlap little, and drawing them
+  // twice would cost more than it saves.
+  if (items.size() >= kPrePassItems) {
+    glUseProgram(m.depth);
+    glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    m.DrawRuns(false, [](const Impl::Item&) {});
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
   glUseProgram(m.lit);
   const Vec3 sun = SunDirection();
   glUniformMatrix4fv(m.Loc(m.lit, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
