@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/components.h"
+#include "platform/constant_force.h"
 #include "platform/physics.h"
 
 namespace plat {
@@ -30,6 +31,7 @@ void RegisterPlatformComponents(Registry& r) {
   r.Add<MeshRenderer>();
   r.Add<SpriteRenderer>();
   r.Add<ImpulseSource>();
+  r.Add<Light>();
   r.Add<Joystick>();
   r.Add<Slider>();
   r.Add<UIButton>();
@@ -39,6 +41,7 @@ void RegisterPlatformComponents(Registry& r) {
   r.Add<BulgeDeformer>();
   r.Add<SineDeformer>();
   r.Add<Animator>();
+  r.Add<ConstantForce>();
 }
 
 }  // namespace plat

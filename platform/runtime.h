@@ -40,6 +40,7 @@ class Runtime {
   void Deliver(TriggerEvent::Kind kind, const ObjectRef& self, const ObjectRef& selfBody,
                const ObjectRef& other);
   void TrackView();
+  void TrackSun();
   // Rebuilds the lists below when the scene's structure has changed.
   void RefreshLists();
   // The active behaviours as the pass begins, in memory kept from frame to frame.
@@ -67,6 +68,9 @@ class Runtime {
   std::vector<Behaviour*> receivers_;
   const void* lastView_ = nullptr;
   bool viewTracked_ = false;
+  const void* lastSun_ = nullptr;
+  bool sunTracked_ = false;
+  uint64_t sunVersion_ = 0;  // the structure the sun was last looked for in
 };
 
 }  // namespace plat
