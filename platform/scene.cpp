@@ -200,14 +200,21 @@ void Scene::WriteLog(const std::string& line) {
 void Scene::Note(const std::string& text) { journal_.Add(frame_, step_, text); }
 
 Camera* Scene::ViewCamera() const {
-  if (viewVersion_ == structureVersion_) return view_;
-  view_ = nullptr;
-  ForEachObject([&](SceneObject* o) {
-    if (o->activeInHierarchy() && !o->destroyPending()) view_ = o->Get<Camera>();
-    return view_ == nullptr;
-  });
-  viewVersion_ = structureVersion_;
-  return view_;
+  // Which cameras are active follows from the structure alone; their depths
+  // are plain fields, so the choice among them is made at every call.
+  if (camerasVersion_ != structureVersion_) {
+    cameras_.clear();
+    ForEachObject([&](SceneObject* o) {
+      if (o->activeInHierarchy() && !o->destroyPending())
+        if (auto* cam = o->Get<Camera>()) cameras_.push_back(cam);
+      return true;
+    });
+    camerasVersion_ = structureVersion_;
+  }
+  Camera* view = nullptr;
+  for (Camera* cam : cameras_)
+    if (!view || cam->depth > view->depth) view = cam;
+  return view;
 }
 
 }  // namespace plat

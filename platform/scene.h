@@ -95,7 +95,8 @@ class Scene {
   }
   AnimationLibrary& animations() { return animations_; }
 
-  // The first active camera in hierarchy order: the view.
+  // The active camera of the greatest depth, the first in hierarchy order
+  // among equals: the view.
   Camera* ViewCamera() const;
 
   // Goes up whenever objects or components are added or removed, or an
@@ -143,8 +144,8 @@ class Scene {
   int64_t step_ = 0;
   uint32_t nextSerial_ = 1;
   uint64_t structureVersion_ = 1;
-  mutable uint64_t viewVersion_ = 0;
-  mutable Camera* view_ = nullptr;
+  mutable uint64_t camerasVersion_ = 0;
+  mutable std::vector<Camera*> cameras_;  // active ones, in hierarchy order
 
   Log log_;
   Journal journal_;

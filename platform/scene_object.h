@@ -168,4 +168,10 @@ class SceneObject {
   mutable int8_t activeCache_ = -1;  // -1 stale, else activeInHierarchy
 };
 
+// Shows or hides the object behind a handle; a missing one is skipped, so a
+// behaviour may switch views and props the level left out or destroyed.
+inline void SetActive(const ObjectRef& ref, bool active) {
+  if (SceneObject* o = ref.Get()) o->SetActive(active);
+}
+
 }  // namespace plat
