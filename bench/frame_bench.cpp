@@ -1,7 +1,12 @@
 // Frame cost of a level drawn offscreen at 540x960, on whatever GL the
 // machine has (Mesa's llvmpipe on CI and on machines with no GPU).
 //
-//   build/frame_bench [--level NAME] [--assets DIR] [--script FILE] [--benchmark_filter=...]
+//   build/frame_bench [--level NAME] [--assets DIR] [--script FILE] [--seconds S]
+//                     [--benchmark_filter=...] [--benchmark_repetitions=N]
+//
+// Each benchmark runs for at least S seconds (default 3; the frame loop alone
+// for two thirds of that). On a shared machine, several short repetitions
+// and their best say more than one long run.
 //
 // The motorcycle level with its launch script unless told otherwise; a level
 // without a script plays with no input.
@@ -9,7 +14,10 @@
 // "Time" is wall time per frame and "CPU" the whole process's CPU time per
 // frame: llvmpipe draws on worker threads, so the main thread alone would
 // understate it; main_cpu_ms is the game thread's own share. FPS is frames
-// per wall-clock second. BM_Draw/0 draws without the shadow pass.
+// per wall-clock second. BM_Draw/1 draws the shadow map afresh every frame,
+// BM_Draw/2 as a still scene gets it (last frame's map, since nothing moved),
+// BM_Draw/0 draws without shadows. `casters` and `shadow_texels` say what the
+// last frame drew into the shadow map.
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +124,9 @@ void Fps(benchmark::State& state, double threadCpuStart) {
   const double n = static_cast<double>(state.iterations());
   state.counters["FPS"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
   state.counters["main_cpu_ms"] = n > 0 ? (ThreadCpuSeconds() - threadCpuStart) * 1000.0 / n : 0.0;
+  const plat::render::RenderStats& stats = TheRig().view.renderer().stats();
+  state.counters["casters"] = stats.shadowCasters;
+  state.counters["shadow_texels"] = stats.shadowTexels;
 }
 
 // A whole frame: the game's frame loop, then drawing it.
@@ -137,11 +148,13 @@ void BM_Draw(benchmark::State& state) {
   std::string error;
   rig.Restart(error);
   while (rig.session->scene().frameCount() < 150) rig.Play();
-  rig.view.renderer().shadows = state.range(0) != 0;
+  plat::render::SceneRenderer& r = rig.view.renderer();
+  r.shadows = state.range(0) != 0;
+  r.reuseShadows = state.range(0) == 2;
   const double t0 = ThreadCpuSeconds();
   for (auto _ : state) rig.Draw();
-  rig.view.renderer().shadows = true;
   Fps(state, t0);
+  r.shadows = r.reuseShadows = true;
 }
 
 // The game's frame loop alone, as a headless run spends it.
@@ -155,13 +168,11 @@ void BM_Simulate(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Frame)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_Draw)->Arg(1)->Arg(0)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_Simulate)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
   Choice& c = TheChoice();
   c.assets = game::DefaultAssetsDir();
+  double seconds = 3.0;
   std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const bool value = i + 1 < argc;
@@ -171,10 +182,22 @@ int main(int argc, char** argv) {
       c.assets = argv[++i];
     } else if (value && std::strcmp(argv[i], "--script") == 0) {
       c.script = argv[++i];
+    } else if (value && std::strcmp(argv[i], "--seconds") == 0) {
+      seconds = std::atof(argv[++i]);
     } else {
       rest.push_back(argv[i]);
     }
   }
+  if (!(seconds > 0.0)) {
+    std::fprintf(stderr, "frame_bench: --seconds wants a positive number\n");
+    return 1;
+  }
+  auto timed = [&](benchmark::internal::Benchmark* b, double s) {
+    b->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(s);
+  };
+  timed(benchmark::RegisterBenchmark("BM_Frame", BM_Frame), seconds);
+  timed(benchmark::RegisterBenchmark("BM_Draw", BM_Draw)->Arg(1)->Arg(2)->Arg(0), seconds);
+  timed(benchmark::RegisterBenchmark("BM_Simulate", BM_Simulate), seconds * 2.0 / 3.0);
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
   if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;

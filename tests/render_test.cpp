@@ -24,6 +24,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_view.h"
+#include "platform/render/shadow.h"
 #include "platform/state_dump.h"
 
 using plat::Vec2;
@@ -147,6 +148,92 @@ TEST_F(Offscreen, MotorcycleShowsTheRideThenTheThrow) {
   for (size_t i = 0; i < before.rgba.size(); i += 4)
     differing += std::abs(before.rgba[i] - after.rgba[i]) + std::abs(before.rgba[i + 1] - after.rgba[i + 1]) > 30;
   EXPECT_GT(differing, before.rgba.size() / 4 / 20) << "at least 5% of the picture changed";
+}
+
+// Pixels whose colour moved by more than a rounding step.
+size_t Changed(const Image& a, const Image& b) {
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size(); i += 4) {
+    int d = 0;
+    for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a.rgba[i + k] - b.rgba[i + k]));
+    n += d > 8;
+  }
+  return n;
+}
+
+// The shadow pass draws only what the view can see the effect of, and keeps
+// last frame's map while nothing moved: the picture stays that of every
+// object casting into the whole map, bar the odd texel at contact edges
+// where a face turned from the sun used to win by its depth offset.
+TEST_F(Offscreen, FittedShadowsDrawWhatTheWholeMapDraws) {
+  Play p("1 press\n91 release\n");
+  plat::render::SceneRenderer& r = view_.renderer();
+  for (int frame : {60, 110}) {
+    p.Until(frame);
+    r.fitShadows = false;
+    const Image whole = Draw(p.scene());
+    const int allCasters = r.stats().shadowCasters;
+    r.fitShadows = true;
+    const Image fitted = Draw(p.scene());
+    EXPECT_LE(r.stats().shadowCasters, allCasters);
+    EXPECT_LT(r.stats().shadowTexels, 1024 * 1024);
+    r.shadows = false;
+    const Image unshadowed = Draw(p.scene());
+    r.shadows = true;
+    const size_t shadowed = Changed(whole, unshadowed), lost = Changed(whole, fitted);
+    EXPECT_GT(shadowed, 200u) << "shadows are there to lose at frame " << frame;
+    EXPECT_LT(lost * 20, shadowed) << "frame " << frame << ": " << lost << " of " << shadowed;
+    // Nothing moved since: the same map, the same picture.
+    const Image again = Draw(p.scene());
+    EXPECT_TRUE(r.stats().shadowReused);
+    EXPECT_EQ(Changed(again, fitted), 0u);
+  }
+}
+
+TEST(ShadowPlan, CastersAreThoseThatCanDarkenWhatIsSeen) {
+  using plat::render::Aabb;
+  // A camera 10 m back and 6 m up, looking down at the origin; the default sun.
+  const plat::Quat look = plat::Quat::LookRotation(plat::Normalize(Vec3{0, -6, 10}));
+  const plat::render::Frustum view =
+      plat::render::MakeFrustum({0, 6, -10}, look, 60.0f, 0.5625f, 0.1f, 500.0f);
+  plat::render::ShadowMapFrame map;
+  map.toSun = plat::render::SunDirection();
+  map.lightView = plat::render::ViewMatrix(Vec3::Zero(), plat::Quat::LookRotation(-map.toSun));
+  map.size = 1024;
+  map.texel = 36.0f / 1024.0f;
+  const plat::render::Vec4 focus = map.lightView * plat::render::Vec4{0, 0, 0, 1};
+  map.left = focus.x - 18.0f;
+  map.bottom = focus.y - 18.0f;
+
+  const Aabb floor{{-20, -1, -20}, {20, 0, 20}}, box{{-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}};
+  struct Case {
+    const char* what;
+    std::vector<Aabb> items;
+    std::vector<uint32_t> casters;
+  };
+  const Case cases[] = {
+      {"a floor under a box casts nothing; the box casts onto it", {floor, box}, {1}},
+      {"a box sunk 10 cm into the floor lets the floor cast",
+       {floor, {{-0.5f, -0.1f, -0.5f}, {0.5f, 0.9f, 0.5f}}}, {0, 1}},
+      {"a shelf over the box casts onto it, and both onto the floor",
+       {floor, box, {{-2, 3, -2}, {2, 3.2f, 2}}}, {1, 2}},
+      {"a box far behind the camera shadows nothing in view", {floor, box, {{-0.5f, 0, -60}, {0.5f, 1, -59}}}, {1}},
+      {"a box alone above the view casts onto nothing", {{{-0.5f, 30, -0.5f}, {0.5f, 31, 0.5f}}}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<plat::render::ShadowItem> items;
+    for (const Aabb& b : c.items) items.push_back({b, false});
+    plat::render::ShadowPlan plan;
+    plat::render::PlanShadows(items, view, map, plan);
+    EXPECT_EQ(plan.casters, c.casters) << c.what;
+  }
+  // A deformed mesh may shadow itself: it casts even with nothing else seen.
+  std::vector<plat::render::ShadowItem> wave{{box, true}};
+  plat::render::ShadowPlan plan;
+  plat::render::PlanShadows(wave, view, map, plan);
+  EXPECT_EQ(plan.casters, std::vector<uint32_t>{0});
+  EXPECT_FALSE(plan.empty());
+  EXPECT_LT((plan.x1 - plan.x0) * (plan.y1 - plan.y0), 1024 * 1024 / 4) << "the map drawn around what is seen";
 }
 
 TEST_F(Offscreen, LevelUiAndEffectsAppearWhereTheyBelong) {

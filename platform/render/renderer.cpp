@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "platform/render/image.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particles.h"
+#include "platform/render/shadow.h"
 
 namespace plat::render {
 
@@ -65,6 +67,8 @@ in vec4 vLight;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
+// The part of the map this frame drew; anything outside it is lit.
+uniform vec4 uShadowRect;
 uniform float uShadows;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -76,7 +80,9 @@ out vec4 outColor;
 float Lit() {
   if (uShadows < 0.5) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  if (p.x <= uShadowRect.x || p.x >= uShadowRect.z || p.y <= uShadowRect.y || p.y >= uShadowRect.w ||
+      p.z >= 1.0)
+    return 1.0;
   float s = 0.0;
   for (int i = 0; i < 4; ++i) {
     vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * uShadowTexel;
@@ -223,6 +229,7 @@ struct GpuMesh {
   GLsizei count = 0;
   size_t vboBytes = 0, iboBytes = 0;
   bool instanced = false;  // its vertex array has the instance attributes on
+  Vec3 lo, hi;             // object-space bounds
 };
 
 // What each drawn object gives the lit and depth shaders, as instance
@@ -287,6 +294,8 @@ void Upload(GpuMesh& g, const MeshData& m, GLenum usage) {
     g.iboBytes = ib;
   }
   g.count = static_cast<GLsizei>(m.indices.size());
+  g.lo = m.boundsMin;
+  g.hi = m.boundsMax;
   glBindVertexArray(0);
 }
 
@@ -399,10 +408,19 @@ struct SceneRenderer::Impl {
   struct Item {
     GpuMesh* mesh;
     GLuint texture;
+    // A solid that shows only its outside: the shadow pass may skip the
+    // faces turned away from the sun, which its front faces always hide.
+    bool closed;
   };
   // Kept from frame to frame for their memory.
   std::vector<Item> items;
   std::vector<Instance> instances;
+  std::vector<ShadowItem> bounds;  // beside items
+  ShadowPlan plan;
+  std::vector<Item> casters;  // their instances follow the items' in `instances`
+  std::vector<uint32_t> casterOrder;
+  // What the shadow map was last drawn from: drawn again only when it changes.
+  std::vector<unsigned char> shadowKey, lastShadowKey;
   // The last static mesh and texture looked up: neighbours in the hierarchy
   // usually share them, and the look-ups cost more than the drawing.
   MeshKind lastKind = MeshKind::kUnknown;
@@ -439,17 +457,18 @@ struct SceneRenderer::Impl {
       glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
     }
   }
+  // `list`'s instances start at `first` in the instance buffer.
   template <class Each>
-  void DrawRuns(bool textured, Each&& eachRun) {
-    for (size_t i = 0; i < items.size();) {
+  void DrawRuns(const std::vector<Item>& list, size_t first, bool textured, Each&& eachRun) {
+    for (size_t i = 0; i < list.size();) {
       size_t j = i + 1;
-      while (j < items.size() && items[j].mesh == items[i].mesh &&
-             (!textured || items[j].texture == items[i].texture))
+      while (j < list.size() && list[j].mesh == list[i].mesh && list[j].closed == list[i].closed &&
+             (!textured || list[j].texture == list[i].texture))
         ++j;
-      GpuMesh& g = *items[i].mesh;
-      eachRun(items[i]);
+      GpuMesh& g = *list[i].mesh;
+      eachRun(list[i]);
       glBindVertexArray(g.vao);
-      BindInstances(g, instanceVbo, i);
+      BindInstances(g, instanceVbo, first + i);
       glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
       ++stats.drawCalls;
       i = j;
@@ -533,6 +552,7 @@ void SceneRenderer::Shutdown() {
   if (m.billboardVbo) glDeleteBuffers(1, &m.billboardVbo), m.billboardVbo = 0;
   if (m.instanceVbo) glDeleteBuffers(1, &m.instanceVbo), m.instanceVbo = 0;
   m.instanceBytes = 0;
+  m.lastShadowKey.clear();
   m.lastMesh = nullptr;
   m.lastTexture = 0;
   for (GLuint* p : {&m.billboardVao, &m.skyVao})
@@ -557,6 +577,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   std::vector<Impl::Item>& items = m.items;
   items.clear();
   m.instances.clear();
+  m.bounds.clear();
   std::vector<Billboard> dots;
   struct Sprite {
     Vec3 centre;
@@ -578,7 +599,8 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
           continue;
         }
         GpuMesh* mesh = nullptr;
-        if (HasDeformers(*o)) {
+        const bool deformed = HasDeformers(*o);
+        if (deformed) {
           MeshData data = BuildMesh(kind, mr->size);
           ApplyDeformers(*o, gameTime, data);
           Impl::Dynamic& d = m.deformed[mr->serial()];
@@ -588,11 +610,15 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
         } else {
           mesh = m.CachedMesh(kind, mr->size);
         }
-        items.push_back({mesh, m.CachedTexture(mr->material.texture)});
-        Instance& in = m.instances.emplace_back();
         const Quat r = o->rotation();
         const Vec3 s = o->lossyScale();
         const Mat4 model = Trs(o->position(), r, s);
+        // A mirroring scale turns the windings over.
+        const bool closed = !deformed && kind != MeshKind::kPlane && kind != MeshKind::kGrid &&
+                            s.x * s.y * s.z > 0.0f;
+        items.push_back({mesh, m.CachedTexture(mr->material.texture), closed});
+        m.bounds.push_back({TransformBounds(model, mesh->lo, mesh->hi), deformed});
+        Instance& in = m.instances.emplace_back();
         std::copy(model.m, model.m + 16, in.model);
         NormalMatrix(r, s, in.normal);
         const Vec3& c = mr->material.color;
@@ -624,7 +650,6 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
 
   GLint fbo = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
-  m.UploadInstances();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
@@ -652,26 +677,99 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   Mat4 lightViewProj;
   const bool doShadows = shadows && view.valid && m.shadowFbo && !(anyLight && !sceneSun);
   const float half = 18.0f;
+  ShadowPlan& plan = m.plan;
+  m.casters.clear();
   if (doShadows) {
     const Quat lightRot = Quat::LookRotation(-sun, std::fabs(sun.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
     const Vec3 focus = view.eye + (view.rotation * Vec3::Forward()) * 12.0f;
-    const Mat4 lightView = ViewMatrix(Vec3::Zero(), lightRot);
-    const Vec4 f = lightView * Vec4{focus.x, focus.y, focus.z, 1.0f};
-    const float texel = 2.0f * half / static_cast<float>(m.shadowSize);
-    const float cx = std::floor(f.x / texel) * texel, cy = std::floor(f.y / texel) * texel;
-    lightViewProj = Ortho(cx - half, cx + half, cy - half, cy + half, f.z - 60.0f, f.z + 60.0f) * lightView;
+    ShadowMapFrame frame;
+    frame.lightView = ViewMatrix(Vec3::Zero(), lightRot);
+    const Vec4 f = frame.lightView * Vec4{focus.x, focus.y, focus.z, 1.0f};
+    frame.texel = 2.0f * half / static_cast<float>(m.shadowSize);
+    frame.size = m.shadowSize;
+    frame.toSun = sun;
+    const float cx = std::floor(f.x / frame.texel) * frame.texel, cy = std::floor(f.y / frame.texel) * frame.texel;
+    frame.left = cx - half;
+    frame.bottom = cy - half;
+    const float depth = 0.5f * kShadowDepthRange;
+    lightViewProj = Ortho(cx - half, cx + half, cy - half, cy + half, f.z - depth, f.z + depth) * frame.lightView;
 
+    if (fitShadows) {
+      const float aspect = static_cast<float>(width) / static_cast<float>(height);
+      PlanShadows(m.bounds,
+                  MakeFrustum(view.eye, view.rotation, view.fieldOfView, aspect, view.nearClip, view.farClip),
+                  frame, plan);
+    } else {
+      // Every object casting into the whole map: what the plan must look like.
+      plan = ShadowPlan{};
+      plan.x1 = plan.y1 = m.shadowSize;
+      plan.lookup[2] = plan.lookup[3] = 1.0f;
+      for (uint32_t i = 0; i < items.size(); ++i) plan.casters.push_back(i);
+    }
+    // Casters in runs of one mesh, the solids first: the pass only keeps the
+    // nearest depth, so their order does not change the map.
+    std::vector<uint32_t>& order = m.casterOrder;
+    order = plan.casters;
+    auto solid = [&](uint32_t i) { return items[i].closed && fitShadows; };
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      if (solid(a) != solid(b)) return solid(a);
+      return std::less<const GpuMesh*>()(items[a].mesh, items[b].mesh);
+    });
+    m.instances.reserve(items.size() + order.size());
+    for (uint32_t i : order) {
+      m.casters.push_back({items[i].mesh, items[i].texture, solid(i)});
+      const Instance copy = m.instances[i];
+      m.instances.push_back(copy);
+    }
+
+    // The map stays as it is while nothing it is drawn from changes.
+    std::vector<unsigned char>& key = m.shadowKey;
+    key.clear();
+    auto put = [&](const void* p, size_t n) {
+      const auto* bytes = static_cast<const unsigned char*>(p);
+      key.insert(key.end(), bytes, bytes + n);
+    };
+    put(lightViewProj.m, sizeof lightViewProj.m);
+    const int rect[4] = {plan.x0, plan.y0, plan.x1, plan.y1};
+    put(rect, sizeof rect);
+    bool keyed = reuseShadows;
+    for (uint32_t i : order) {
+      keyed = keyed && !m.bounds[i].selfShadowing;  // a deformed mesh changes every frame
+      const bool closed = solid(i);
+      put(&items[i].mesh, sizeof items[i].mesh);
+      put(&closed, sizeof closed);
+      put(m.instances[i].model, sizeof m.instances[i].model);
+    }
+    m.stats.shadowCasters = static_cast<int>(m.casters.size());
+    m.stats.shadowTexels = plan.empty() ? 0 : (plan.x1 - plan.x0) * (plan.y1 - plan.y0);
+    m.stats.shadowReused = keyed && key == m.lastShadowKey;
+    if (keyed) m.lastShadowKey.swap(key);
+    else m.lastShadowKey.clear();
+  }
+  m.UploadInstances();
+
+  if (doShadows && !m.stats.shadowReused && !plan.empty()) {
     glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
     glViewport(0, 0, m.shadowSize, m.shadowSize);
+    // Only the texels the lit pass may read are cleared and drawn; the same
+    // matrix and viewport put every texel where a whole-map pass would.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(plan.x0, plan.y0, plan.x1 - plan.x0, plan.y1 - plan.y0);
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);  // flat shapes cast too
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(m.depth);
     glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, lightViewProj.m);
-    // Depth alone: textures do not matter, so runs are longer.
-    m.DrawRuns(false, [](const Impl::Item&) {});
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    // Depth alone: textures do not matter, so runs are longer. Flat shapes
+    // cast from both sides.
+    m.DrawRuns(m.casters, items.size(), false, [](const Impl::Item& it) {
+      if (it.closed) glEnable(GL_CULL_FACE);
+      else glDisable(GL_CULL_FACE);
+    });
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
   }
 
@@ -712,14 +810,15 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     glUseProgram(m.depth);
     glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    m.DrawRuns(false, [](const Impl::Item&) {});
+    m.DrawRuns(items, 0, false, [](const Impl::Item&) {});
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   glUseProgram(m.lit);
   glUniformMatrix4fv(m.Loc(m.lit, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
   glUniformMatrix4fv(m.Loc(m.lit, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
-  glUniform1f(m.Loc(m.lit, "uShadows"), doShadows ? 1.0f : 0.0f);
+  glUniform1f(m.Loc(m.lit, "uShadows"), doShadows && !plan.empty() ? 1.0f : 0.0f);
   glUniform1f(m.Loc(m.lit, "uShadowTexel"), 1.0f / static_cast<float>(m.shadowSize));
+  glUniform4fv(m.Loc(m.lit, "uShadowRect"), 1, plan.lookup);
   glUniform3f(m.Loc(m.lit, "uSunDir"), sun.x, sun.y, sun.z);
   glUniform3f(m.Loc(m.lit, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
   glUniform3f(m.Loc(m.lit, "uSunShine"), sunShine.x, sunShine.y, sunShine.z);
@@ -731,7 +830,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, m.shadowTex);
   glActiveTexture(GL_TEXTURE0);
-  m.DrawRuns(true, [&](const Impl::Item& it) { glBindTexture(GL_TEXTURE_2D, it.texture); });
+  m.DrawRuns(items, 0, true, [&](const Impl::Item& it) { glBindTexture(GL_TEXTURE_2D, it.texture); });
   for (const Impl::Item& it : items) m.stats.triangles += it.mesh->count / 3;
 
   // Billboards face the camera; blended over the meshes without writing depth.

@@ -16,6 +16,9 @@ struct RenderStats {
   int drawCalls = 0;
   int triangles = 0;
   int particles = 0;
+  int shadowCasters = 0;
+  int shadowTexels = 0;        // drawn into the shadow map this frame (unless reused)
+  bool shadowReused = false;  // nothing it is drawn from changed: last frame's map
 };
 
 // Where the sun is: the direction toward it. Lit from the player's side of
@@ -48,6 +51,11 @@ class SceneRenderer {
   void Draw(Scene& scene, int width, int height);
   const RenderStats& stats() const;
   bool shadows = true;
+  // Draw into the shadow map only what the view can see the effect of (off:
+  // every object casts into the whole map, the picture to compare against).
+  bool fitShadows = true;
+  // Keep last frame's shadow map while nothing it is drawn from changes.
+  bool reuseShadows = true;
 
  private:
   struct Impl;
