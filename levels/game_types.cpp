@@ -1,5 +1,6 @@
 #include "levels/game_types.h"
 
+#include "characters/ik_posers.h"
 #include "characters/magneto.h"
 #include "characters/ragdoll_members.h"
 #include "levels/action/hammer_controller.h"
@@ -9,7 +10,9 @@
 #include "levels/tap/motor_cycle.h"
 #include "levels/targets/baby_controller.h"
 #include "levels/targets/faller_controller.h"
+#include "levels/vehicles/bike_controller.h"
 #include "levels/vehicles/chatter_controller.h"
+#include "levels/vehicles/crowd.h"
 #include "levels/vehicles/door_controller.h"
 #include "levels/vehicles/truck2.h"
 
@@ -26,16 +29,24 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<DiverRagdoll>();
   r.Add<VoxelController>();
   r.Add<Magneto>();
+  // IK posers.
+  r.Add<IKBanana>();
+  r.Add<IKController>();
+  r.Add<IKControllerx>();
+  r.Add<IKParent>();
   // Level logic.
   r.Add<BabyController>();
+  r.Add<BikeController>();
   r.Add<ChatterController>();
   r.Add<DoorController>();
   r.Add<FallerController>();
+  r.Add<groupController>();
   r.Add<HammerController>();
   r.Add<matrixController>();
   r.Add<MotorCycle>();
   r.Add<MouseController>();
   r.Add<MouseScale>();
+  r.Add<SlowPoint>();
   r.Add<Truck2>();
 }
 
