@@ -145,14 +145,26 @@ TEST(DoorLevel, TapInTimeCrashesTheBikeIntoTheCrowdAndEndsOnTheDance) {
   EXPECT_EQ(p.Find("Door")->rotation(), p.Find("DoorOpen")->rotation());
 }
 
-TEST(DoorLevel, TheHandStaysOnTheSwingingDoorHandleUntilTheFinale) {
+TEST(DoorLevel, HandsAndFeetStayOnTheirTargetsWhileTheyPose) {
   DoorPlay p("door_crash.txt");
-  float worst = 0.0f;
+  // The rider's hands on the grips and feet on the pegs while he rides (he
+  // is thrown on frame 338), the driver's hand on the swinging door until
+  // the finale.
+  const char* rider[4][2] = {{"Bike/Rider/Body/ArmL/ForeArmL/HandL", "Bike/GripL"},
+                             {"Bike/Rider/Body/ArmR/ForeArmR/HandR", "Bike/GripR"},
+                             {"Bike/Rider/Body/LegL/ShinL/FootL", "Bike/PegL"},
+                             {"Bike/Rider/Body/LegR/ShinR/FootR", "Bike/PegR"}};
+  float riderWorst = 0.0f, driverWorst = 0.0f;
   for (int f = 1; f <= 470; ++f) {
     p.Frames(1);
-    worst = std::max(worst, p.HandGap());
+    if (f < 338)
+      for (auto& pair : rider)
+        riderWorst = std::max(riderWorst, plat::Distance(p.Find(pair[0])->position(),
+                                                         p.Find(pair[1])->position()));
+    driverWorst = std::max(driverWorst, p.HandGap());
   }
-  EXPECT_LT(worst, 0.02f);
+  EXPECT_LT(riderWorst, 0.02f);
+  EXPECT_LT(driverWorst, 0.02f);
 }
 
 TEST(DoorLevel, TapTooEarlyOrTooLateAndTheBikeRidesOnLoopAfterLoop) {
