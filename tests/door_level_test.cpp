@@ -94,16 +94,21 @@ TEST(DoorLevel, TapInTimeCrashesTheBikeIntoTheCrowdAndEndsOnTheDance) {
   EXPECT_EQ(p.NotedAt("view cam2"), Steps{281});
   EXPECT_FALSE(p.Find("Bike/Exhaust")->activeSelf());
 
-  // The flung bike enters the slow-motion zone on step 285: 0.4, then x0.9 a
-  // step to just under 0.1; the crash puts it back to 1 on its 20th step.
-  for (int s = 1; s <= 284; ++s) ASSERT_EQ(p.At(s).timeScale, 1.0f) << "step " << s;
-  EXPECT_EQ(p.At(285).slow, 1);
+  // The flung bike is in the slow-motion zone from step 286 to step 301:
+  // 0.4, then x0.9 a step to just under 0.1, and 1 again as it leaves, which
+  // is also the crash's 20th step.
+  for (int s = 1; s <= 285; ++s) ASSERT_EQ(p.At(s).timeScale, 1.0f) << "step " << s;
+  EXPECT_EQ(p.At(285).slow, 0);
   float want = 0.4f;
-  for (int s = 285; s <= 300; ++s) {
+  for (int s = 286; s <= 300; ++s) {
+    EXPECT_EQ(p.At(s).slow, 1) << "step " << s;
     EXPECT_EQ(p.At(s).timeScale, want) << "step " << s;
     if (want > 0.1f) want *= 0.9f;
   }
+  EXPECT_EQ(p.At(301).slow, 0);
+  EXPECT_EQ(p.sp->count, 1);
   for (int s = 301; s <= 420; ++s) ASSERT_EQ(p.At(s).timeScale, 1.0f) << "step " << s;
+  EXPECT_EQ(p.NotedAt("time scale 1"), Steps{301});
 
   // One knock-down on step 297, four more (three of them by their group's
   // trigger) on step 300; each change shows on the next step. bcount counts
