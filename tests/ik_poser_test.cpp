@@ -9,6 +9,7 @@
 
 #include "characters/ik_posers.h"
 #include "fixture.h"
+#include "level_play.h"
 
 using plat::IkGoal;
 using plat::SceneObject;
@@ -151,4 +152,39 @@ TEST(IKPosers, GoalsFollowAMovingTargetAndOnlyTheIkPassSetsThem) {
   p->flag = 1;
   r.w.Frame();
   EXPECT_EQ(r.Goals().substr(0, 1), "R");
+}
+
+// The game's people (templates/Person.json) under the humanoid clip set:
+// with IKParent taking hold, both hands land on their targets; let go, the
+// clip has them again.
+TEST(IKPosers, APersonsHandsReachTheirTargetsAndComeBackWhenReleased) {
+  testing_world::LevelPlay p("door", "");
+  plat::Scene& s = p.scene();
+  SceneObject* person = s.Spawn("Person", {10, 0, 10});
+  ASSERT_NE(person, nullptr);
+  auto* anim = person->AddComponent<plat::Animator>();
+  anim->controller = "humanoid";
+  auto* parent = person->AddComponent<game::IKParent>();
+  SceneObject* left = s.CreateObject("HoldL");
+  SceneObject* right = s.CreateObject("HoldR");
+  left->SetPosition({9.6f, 1.3f, 10.4f});  // in front of each shoulder, within reach
+  right->SetPosition({10.4f, 1.2f, 10.35f});
+  SetRef(parent, "ArmIKTargetL", left);
+  SetRef(parent, "ArmIKTargetR", right);
+  SceneObject* handL = s.FindByPath("Person/ArmL/ForeArmL/HandL");
+  SceneObject* handR = s.FindByPath("Person/ArmR/ForeArmR/HandR");
+  ASSERT_NE(handL, nullptr);
+  ASSERT_NE(handR, nullptr);
+  p.Frames(2);
+  const float restL = plat::Distance(handL->position(), left->position());
+  EXPECT_GT(restL, 0.2f);  // released (flag 0): the hands hang by the sides
+  parent->flag = 1;
+  p.Frames(1);
+  EXPECT_LT(plat::Distance(handL->position(), left->position()), 0.01f);
+  EXPECT_LT(plat::Distance(handR->position(), right->position()), 0.01f);
+  parent->flag = 0;
+  p.Frames(1);
+  EXPECT_GT(plat::Distance(handL->position(), left->position()), 0.2f);
+  // The forearm the clip never turns is back at rest, not left bent.
+  EXPECT_LT(plat::Angle(handL->parent()->localRotation(), plat::Quat::Euler(-15, 0, 0)), 1e-3f);
 }
