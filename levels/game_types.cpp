@@ -3,10 +3,14 @@
 #include "characters/ik_posers.h"
 #include "characters/magneto.h"
 #include "characters/ragdoll_members.h"
+#include "levels/action/ball_move.h"
+#include "levels/action/doge_controller.h"
 #include "levels/action/hammer_controller.h"
 #include "levels/action/matrix_controller.h"
 #include "levels/action/mouse_controller.h"
 #include "levels/action/mouse_scale.h"
+#include "levels/action/trash_throw.h"
+#include "levels/action/voxel_gravity.h"
 #include "levels/tap/motor_cycle.h"
 #include "levels/targets/baby_controller.h"
 #include "levels/targets/faller_controller.h"
@@ -14,6 +18,9 @@
 #include "levels/vehicles/chatter_controller.h"
 #include "levels/vehicles/crowd.h"
 #include "levels/vehicles/door_controller.h"
+#include "levels/vehicles/pirates.h"
+#include "levels/vehicles/runners.h"
+#include "levels/vehicles/ship.h"
 #include "levels/vehicles/truck2.h"
 
 namespace game {
@@ -35,19 +42,35 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<IKControllerx>();
   r.Add<IKParent>();
   // Level logic.
+  r.Add<ballMove>();
   r.Add<BabyController>();
   r.Add<BikeController>();
+  r.Add<boatController>();
+  r.Add<BoatDetect>();
   r.Add<ChatterController>();
+  r.Add<DogeController>();
+  r.Add<EnemCont>();
+  r.Add<EnemContX>();
   r.Add<DoorController>();
   r.Add<FallerController>();
   r.Add<groupController>();
+  r.Add<FireController>();
+  r.Add<FootballController>();
+  r.Add<GenPirates>();
   r.Add<HammerController>();
+  r.Add<Hikikomi>();
   r.Add<matrixController>();
   r.Add<MotorCycle>();
   r.Add<MouseController>();
   r.Add<MouseScale>();
   r.Add<SlowPoint>();
+  r.Add<PiratesEnd>();
+  r.Add<ShipControll>();
+  r.Add<TaihouController>();
+  r.Add<TrashControll>();
+  r.Add<TrashThrow>();
   r.Add<Truck2>();
+  r.Add<VoxelGravity>();
 }
 
 plat::Registry MakeRegistry() {

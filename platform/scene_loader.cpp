@@ -695,6 +695,12 @@ bool SceneLoader::TemplateDoc(const std::string& name, std::shared_ptr<const ord
   return true;
 }
 
+std::vector<std::string> SceneLoader::TemplatesRead() const {
+  std::vector<std::string> out;
+  for (const auto& kv : templates_) out.push_back(kv.first);
+  return out;
+}
+
 bool SceneLoader::LoadLevel(const std::string& name, Scene& scene, std::string& error) {
   const std::string label = "levels/" + name + ".json";
   try {
