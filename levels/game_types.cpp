@@ -1,5 +1,6 @@
 #include "levels/game_types.h"
 
+#include "characters/ambient.h"
 #include "characters/ik_posers.h"
 #include "characters/magneto.h"
 #include "characters/ragdoll_members.h"
@@ -13,6 +14,9 @@
 #include "levels/action/voxel_gravity.h"
 #include "levels/tap/motor_cycle.h"
 #include "levels/targets/baby_controller.h"
+#include "levels/targets/balloon_disc.h"
+#include "levels/targets/clown.h"
+#include "levels/targets/darts.h"
 #include "levels/targets/faller_controller.h"
 #include "levels/vehicles/bike_controller.h"
 #include "levels/vehicles/chatter_controller.h"
@@ -22,6 +26,8 @@
 #include "levels/vehicles/runners.h"
 #include "levels/vehicles/ship.h"
 #include "levels/vehicles/truck2.h"
+#include "levels/vehicles/truck_controller.h"
+#include "levels/vehicles/truck_kick.h"
 
 namespace game {
 
@@ -36,6 +42,13 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<DiverRagdoll>();
   r.Add<VoxelController>();
   r.Add<Magneto>();
+  // Ambient motion.
+  r.Add<HeliController>();
+  r.Add<HeadPosLock>();
+  r.Add<Enemy3>();
+  r.Add<ScrollShader>();
+  r.Add<RotatePro>();
+  r.Add<PresentRotate>();
   // IK posers.
   r.Add<IKBanana>();
   r.Add<IKController>();
@@ -47,16 +60,24 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<BikeController>();
   r.Add<boatController>();
   r.Add<BoatDetect>();
+  r.Add<BallonnController>();
+  r.Add<ClownController>();
+  r.Add<DartsCollision>();
+  r.Add<DartsController>();
+  r.Add<DetectController>();
+  r.Add<DiscController>();
   r.Add<ChatterController>();
   r.Add<DogeController>();
   r.Add<EnemCont>();
   r.Add<EnemContX>();
   r.Add<DoorController>();
+  r.Add<EnemyDai>();
   r.Add<FallerController>();
   r.Add<groupController>();
   r.Add<FireController>();
   r.Add<FootballController>();
   r.Add<GenPirates>();
+  r.Add<GoalControlller>();
   r.Add<HammerController>();
   r.Add<Hikikomi>();
   r.Add<matrixController>();
@@ -70,6 +91,12 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<TrashControll>();
   r.Add<TrashThrow>();
   r.Add<Truck2>();
+  r.Add<Detect>();
+  r.Add<Enemy2>();
+  r.Add<HikuController>();
+  r.Add<TruckController>();
+  r.Add<EnemyMove>();
+  r.Add<Truck3>();
   r.Add<VoxelGravity>();
 }
 
