@@ -15,6 +15,7 @@
 #include "levels/tap/motor_cycle.h"
 #include "levels/targets/baby_controller.h"
 #include "levels/targets/balloon_disc.h"
+#include "levels/targets/balloon_rescue.h"
 #include "levels/targets/clown.h"
 #include "levels/targets/darts.h"
 #include "levels/targets/faller_controller.h"
@@ -61,6 +62,8 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<boatController>();
   r.Add<BoatDetect>();
   r.Add<BallonnController>();
+  r.Add<BalloonController>();
+  r.Add<BalloonRescue>();
   r.Add<ClownController>();
   r.Add<DartsCollision>();
   r.Add<DartsController>();
@@ -86,6 +89,7 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<MouseScale>();
   r.Add<SlowPoint>();
   r.Add<PiratesEnd>();
+  r.Add<RescueController>();
   r.Add<ShipControll>();
   r.Add<TaihouController>();
   r.Add<TrashControll>();
