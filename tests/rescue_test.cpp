@@ -284,6 +284,7 @@ TEST(RescueController, TheScorchBurstsWhatIsLeftThenSmokesThenDeliversWithoutThe
   EXPECT_TRUE(w.scene.log().lines().empty());
 
   const int hitsBefore = w.Spawned("HitB");
+  const plat::ObjectRef b2Ref(b2), b3Ref(b3);
   struct Row {
     int32_t bcheck;
     bool sparks, smoke;
@@ -296,8 +297,8 @@ TEST(RescueController, TheScorchBurstsWhatIsLeftThenSmokesThenDeliversWithoutThe
     w.Steps(1);
     if (k == 1) {
       EXPECT_EQ(w.rc->wcheck, 1);
-      EXPECT_TRUE(b2->destroyPending());
-      EXPECT_TRUE(b3->destroyPending());
+      EXPECT_EQ(b2Ref.Get(), nullptr);
+      EXPECT_EQ(b3Ref.Get(), nullptr);
       EXPECT_EQ(w.Spawned("HitB") - hitsBefore, 2) << "one per balloon left, the listed twice once";
       EXPECT_EQ(w.Spawned("Pop"), 3);
       EXPECT_FALSE(w.canv->activeSelf());
