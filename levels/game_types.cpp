@@ -8,11 +8,15 @@
 #include "levels/action/doge_controller.h"
 #include "levels/action/hammer_controller.h"
 #include "levels/action/matrix_controller.h"
+#include "levels/action/matrix_controller1.h"
 #include "levels/action/mouse_controller.h"
 #include "levels/action/mouse_scale.h"
 #include "levels/action/trash_throw.h"
 #include "levels/action/voxel_gravity.h"
+#include "levels/action/wing_suit_move.h"
+#include "levels/tap/bananaman_jump.h"
 #include "levels/tap/motor_cycle.h"
+#include "levels/tap/puncher.h"
 #include "levels/targets/baby_controller.h"
 #include "levels/targets/balloon_disc.h"
 #include "levels/targets/clown.h"
@@ -57,9 +61,13 @@ void RegisterGameBehaviours(plat::Registry& r) {
   // Level logic.
   r.Add<ballMove>();
   r.Add<BabyController>();
+  r.Add<BananaController>();
+  r.Add<BananamanJump>();
   r.Add<BikeController>();
   r.Add<boatController>();
   r.Add<BoatDetect>();
+  r.Add<Bullet>();
+  r.Add<Car>();
   r.Add<BallonnController>();
   r.Add<ClownController>();
   r.Add<DartsCollision>();
@@ -80,12 +88,15 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<GoalControlller>();
   r.Add<HammerController>();
   r.Add<Hikikomi>();
+  r.Add<HitEffect>();
   r.Add<matrixController>();
+  r.Add<MatrixController1>();
   r.Add<MotorCycle>();
   r.Add<MouseController>();
   r.Add<MouseScale>();
   r.Add<SlowPoint>();
   r.Add<PiratesEnd>();
+  r.Add<Puncher>();
   r.Add<ShipControll>();
   r.Add<TaihouController>();
   r.Add<TrashControll>();
@@ -98,6 +109,8 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<EnemyMove>();
   r.Add<Truck3>();
   r.Add<VoxelGravity>();
+  r.Add<WingSuitMove>();
+  r.Add<Walker>();
 }
 
 plat::Registry MakeRegistry() {

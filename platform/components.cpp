@@ -10,6 +10,7 @@ void Camera::DeclareFields(Fields& f) {
   f.Add("fieldOfView", fieldOfView);
   f.Add("nearClip", nearClip);
   f.Add("farClip", farClip);
+  f.Add("depth", depth);
 }
 
 void Camera::ScreenPointToRay(const Vec2& screen, const Vec2& screenSize, Vec3& origin,

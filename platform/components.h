@@ -16,11 +16,14 @@ namespace plat {
 
 struct AnimControllerData;
 
-// A view camera. The view is the first active camera in hierarchy order.
+// A view camera. The view is the active camera of the greatest `depth`,
+// the first in hierarchy order among equals, so that a camera spawned with
+// a template (after every level object) can still take the view.
 class Camera : public Component {
   PLAT_COMPONENT(Camera)
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
+  float depth = 0.0f;
   float nearClip = 0.1f;
   float farClip = 500.0f;
   void DeclareFields(Fields& f) override;

@@ -170,11 +170,13 @@ void Scene::WriteLog(const std::string& line) {
 void Scene::Note(const std::string& text) { journal_.Add(frame_, step_, text); }
 
 Camera* Scene::ViewCamera() const {
+  Camera* view = nullptr;
   for (SceneObject* o : AllObjects()) {
     if (!o->activeInHierarchy() || o->destroyPending()) continue;
-    if (auto* cam = o->Get<Camera>()) return cam;
+    if (auto* cam = o->Get<Camera>())
+      if (!view || cam->depth > view->depth) view = cam;
   }
-  return nullptr;
+  return view;
 }
 
 }  // namespace plat

@@ -129,4 +129,10 @@ class SceneObject {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Shows or hides the object behind a handle; a missing one is skipped, so a
+// behaviour may switch views and props the level left out or destroyed.
+inline void SetActive(const ObjectRef& ref, bool active) {
+  if (SceneObject* o = ref.Get()) o->SetActive(active);
+}
+
 }  // namespace plat
