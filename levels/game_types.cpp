@@ -19,9 +19,12 @@
 #include "levels/tap/puncher.h"
 #include "levels/targets/baby_controller.h"
 #include "levels/targets/balloon_disc.h"
+#include "levels/targets/catch_controller.h"
 #include "levels/targets/clown.h"
 #include "levels/targets/darts.h"
+#include "levels/targets/deformer_toys.h"
 #include "levels/targets/faller_controller.h"
+#include "levels/targets/rakka_controller.h"
 #include "levels/vehicles/bike_controller.h"
 #include "levels/vehicles/chatter_controller.h"
 #include "levels/vehicles/crowd.h"
@@ -63,6 +66,7 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<BabyController>();
   r.Add<BananaController>();
   r.Add<BananamanJump>();
+  r.Add<BendController>();
   r.Add<BikeController>();
   r.Add<boatController>();
   r.Add<BoatDetect>();
@@ -75,6 +79,7 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<DetectController>();
   r.Add<DiscController>();
   r.Add<ChatterController>();
+  r.Add<Controller>();
   r.Add<DogeController>();
   r.Add<EnemCont>();
   r.Add<EnemContX>();
@@ -89,6 +94,7 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<HammerController>();
   r.Add<Hikikomi>();
   r.Add<HitEffect>();
+  r.Add<MagController>();
   r.Add<matrixController>();
   r.Add<MatrixController1>();
   r.Add<MotorCycle>();
@@ -97,6 +103,7 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<SlowPoint>();
   r.Add<PiratesEnd>();
   r.Add<Puncher>();
+  r.Add<RakkaController>();
   r.Add<ShipControll>();
   r.Add<TaihouController>();
   r.Add<TrashControll>();
@@ -109,8 +116,11 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<EnemyMove>();
   r.Add<Truck3>();
   r.Add<VoxelGravity>();
-  r.Add<WingSuitMove>();
   r.Add<Walker>();
+  r.Add<WaveController>();
+  r.Add<WaveControllerx>();
+  r.Add<WaveControllerz>();
+  r.Add<WingSuitMove>();
 }
 
 plat::Registry MakeRegistry() {

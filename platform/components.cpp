@@ -110,6 +110,7 @@ void SpriteRenderer::DeclareFields(Fields& f) {
   f.Add("enabled", enabled);
   f.Add("sprite", sprite);
   f.Add("color", color);
+  f.Add("flat", flat);
 }
 
 void Light::DeclareFields(Fields& f) {
@@ -156,6 +157,7 @@ void Joystick::DeclareFields(Fields& f) {
   f.Add("horizontal", horizontal).Runtime();
   f.Add("vertical", vertical).Runtime();
   f.Add("radius", radius);
+  f.Add("shown", shown);
 }
 
 void Slider::DeclareFields(Fields& f) {
@@ -208,7 +210,14 @@ void Animator::DeclareFields(Fields& f) {
 void Animator::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  if (!enabled) scene().Note("ragdoll " + object().path());
+  if (!enabled) {
+    scene().Note("ragdoll " + object().path());
+  } else {
+    // Taking the character back from physics: the next posing first puts
+    // every bone at rest, so bones the clip does not move stand again too.
+    retake_ = true;
+    scene().Note("animated " + object().path());
+  }
 }
 
 bool Animator::GetBool(const std::string& name) const {

@@ -732,7 +732,7 @@ bool SceneLoader::LoadLevel(const std::string& name, Scene& scene, std::string& 
     build.CheckRequired();
     scene.SetTemplateSource(
         [this](Scene& s, const std::string& t, std::string& e) { return Instantiate(s, t, e); });
-    for (SceneObject* root : build.levelRoots()) scene.AddTreeToWorld(*root);
+    scene.AddTreesToWorld(build.levelRoots());
     return true;
   } catch (const LoadError& e) {
     error = e.message;
