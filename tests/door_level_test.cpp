@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "characters/ik_posers.h"
@@ -223,7 +225,9 @@ namespace {
 // The door level with one edit, from a copy of the assets folder.
 std::string LoadEdited(const std::function<void(nlohmann::ordered_json&)>& edit) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / "door_assets";
+  // Per process: other checkouts may run this test at the same time.
+  const fs::path dir =
+      fs::path(::testing::TempDir()) / ("door_assets_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::copy(game::DefaultAssetsDir(), dir, fs::copy_options::recursive);
   nlohmann::ordered_json level;
@@ -236,6 +240,7 @@ std::string LoadEdited(const std::function<void(nlohmann::ordered_json&)>& edit)
   o.level = "door";
   std::string err;
   EXPECT_FALSE(session.Open(o, err));
+  fs::remove_all(dir);
   return err;
 }
 

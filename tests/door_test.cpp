@@ -436,14 +436,21 @@ TEST(SlowPoint, WhoeverLeavesFirstSpendsTheZone) {
 }
 
 TEST(SlowPoint, ABikeDeactivatedOrDestroyedInsideLeavesAndTimeComesBack) {
-  for (bool destroy : {false, true}) {
-    SCOPED_TRACE(destroy ? "destroyed" : "deactivated");
+  enum How { kDeactivate, kDestroyBeforeAStep, kDestroyInAFrame };
+  for (How how : {kDeactivate, kDestroyBeforeAStep, kDestroyInAFrame}) {
+    SCOPED_TRACE(how);
     ZoneRig r;
     r.In(r.bike);
     r.w.Steps(3);
     ASSERT_LT(r.w.scene.timeScale(), 0.4f);
-    if (destroy) r.w.scene.Destroy(r.bike);
-    else r.bike->SetActive(false);
+    switch (how) {
+      case kDeactivate: r.bike->SetActive(false); break;
+      case kDestroyBeforeAStep: r.w.scene.Destroy(r.bike); break;
+      case kDestroyInAFrame:
+        r.w.scene.Destroy(r.bike);
+        r.w.Frame(0.001);  // too short for a step: the bike is freed at the frame's end
+        break;
+    }
     r.w.Steps(1);
     EXPECT_EQ(r.sp->flag, 0);
     EXPECT_EQ(r.sp->count, 1);
