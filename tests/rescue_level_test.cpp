@@ -36,13 +36,6 @@ struct Play : testing_world::LevelPlay {
     baby = Find("Bunch/Baby");
     bunch = Find("Bunch");
   }
-  // Steps of the timeline lines that start with `prefix`.
-  Steps At(const std::string& prefix) {
-    Steps out;
-    for (const auto& e : scene().journal().entries())
-      if (e.text.rfind(prefix, 0) == 0) out.push_back(e.step);
-    return out;
-  }
   bool Playing(const char* path) { return Find(path)->Get<plat::ParticleEffect>()->IsPlaying(); }
 };
 
@@ -88,15 +81,15 @@ TEST(RescueLevel, FiveBurstsBringTheBabyIntoTheParentsHands) {
   const auto rows = Record(p, 360);
   ASSERT_EQ(rows.size(), 301u);
 
-  EXPECT_EQ(p.At("removed Bunch/Balloon"), (Steps{38, 71, 106, 139, 172}));
-  EXPECT_EQ(p.At("spawned HitB"), (Steps{38, 71, 106, 139, 172}));
+  EXPECT_EQ(p.StepsOf("removed Bunch/Balloon"), (Steps{38, 71, 106, 139, 172}));
+  EXPECT_EQ(p.StepsOf("spawned HitB"), (Steps{38, 71, 106, 139, 172}));
   EXPECT_EQ(rows[37].count, 5);
   EXPECT_EQ(rows[38].count, 4);
   EXPECT_EQ(rows[172].count, 0);
   // The step after the last burst: the glide begins under the second camera.
   EXPECT_EQ(rows[172].isFin, 0);
   EXPECT_EQ(rows[173].isFin, 1);
-  EXPECT_EQ(p.At("view cam2"), (Steps{173}));
+  EXPECT_EQ(p.StepsOf("view cam2"), (Steps{173}));
   EXPECT_TRUE(rows[172].canv);
   EXPECT_FALSE(rows[173].canv);
   EXPECT_FALSE(rows[173].warning);
@@ -135,9 +128,9 @@ TEST(RescueLevel, FiveBurstsBringTheBabyIntoTheParentsHands) {
 TEST(RescueLevel, ADartInTheBabyPinsItAgainstTheHouseFront) {
   Play p("pinned");
   const auto rows = Record(p, 240);
-  EXPECT_EQ(p.At("removed Bunch/Balloon"), (Steps{38}));
+  EXPECT_EQ(p.StepsOf("removed Bunch/Balloon"), (Steps{38}));
   EXPECT_EQ(p.scene().log().lines(), std::vector<std::string>{"eeee"});
-  EXPECT_EQ(p.At("log: eeee"), (Steps{71}));
+  EXPECT_EQ(p.StepsOf("log: eeee"), (Steps{71}));
   EXPECT_EQ(rows[70].isFail, 0);
   EXPECT_EQ(rows[71].isFail, 2);
   // The bunch stops where the dart struck; the baby leaves it on the next
@@ -155,14 +148,14 @@ TEST(RescueLevel, ADartInTheBabyPinsItAgainstTheHouseFront) {
   EXPECT_FALSE(rows[72].warning);
   EXPECT_EQ(rows[200].count, 4);
   EXPECT_EQ(rows[200].isFin, 0);
-  EXPECT_TRUE(p.At("view cam2").empty()) << "the throwing view stays";
+  EXPECT_TRUE(p.StepsOf("view cam2").empty()) << "the throwing view stays";
   EXPECT_EQ(p.Find("Parent")->Get<game::IKParent>()->flag, 0);
 }
 
 TEST(RescueLevel, TheBunchDriftsIntoTheLiveWireAndTheScorchedBabyIsDelivered) {
   Play p("scorched");
   const auto rows = Record(p, 450);
-  EXPECT_EQ(p.At("removed Bunch/Balloon"), (Steps{38, 71, 272, 272, 272}));
+  EXPECT_EQ(p.StepsOf("removed Bunch/Balloon"), (Steps{38, 71, 272, 272, 272}));
   // The baby's trigger meets the wire on step 271; the driver acts on 272.
   EXPECT_EQ(rows[270].isFail, 0);
   EXPECT_EQ(rows[271].isFail, 1);
@@ -170,13 +163,13 @@ TEST(RescueLevel, TheBunchDriftsIntoTheLiveWireAndTheScorchedBabyIsDelivered) {
   EXPECT_EQ(rows[271].bunch, rows[375].bunch) << "the bunch stops at the touch";
   EXPECT_EQ(rows[272].wcheck, 1);
   EXPECT_EQ(rows[272].bcheck, 2);
-  EXPECT_EQ(p.At("spawned HitB"), (Steps{38, 71, 272, 272, 272}));
-  EXPECT_EQ(p.At("spawned Pop"), (Steps{38, 71, 272, 272, 272}));
+  EXPECT_EQ(p.StepsOf("spawned HitB"), (Steps{38, 71, 272, 272, 272}));
+  EXPECT_EQ(p.StepsOf("spawned Pop"), (Steps{38, 71, 272, 272, 272}));
   // Every dart in the scene, the one in hand too, goes at the scorch; the
   // thrower has nothing left to throw.
-  EXPECT_EQ(p.At("removed TargetController/Darts"), (Steps{272}));
-  EXPECT_EQ(p.At("removed Darts"), (Steps{272, 272}));
-  EXPECT_TRUE(p.At("spawned Darts").size() == 2u);
+  EXPECT_EQ(p.StepsOf("removed TargetController/Darts"), (Steps{272}));
+  EXPECT_EQ(p.StepsOf("removed Darts"), (Steps{272, 272}));
+  EXPECT_TRUE(p.StepsOf("spawned Darts").size() == 2u);
   EXPECT_FALSE(rows[272].canv);
   EXPECT_TRUE(rows[272].warning);
   // Sparks from 272 to 294; smoke and the scorched look on 280.
@@ -184,7 +177,7 @@ TEST(RescueLevel, TheBunchDriftsIntoTheLiveWireAndTheScorchedBabyIsDelivered) {
   EXPECT_TRUE(rows[272].sparks);
   EXPECT_TRUE(rows[294].sparks);
   EXPECT_FALSE(rows[295].sparks);
-  EXPECT_EQ(p.At("spawned BlackSmoke"), (Steps{280}));
+  EXPECT_EQ(p.StepsOf("spawned BlackSmoke"), (Steps{280}));
   EXPECT_FALSE(rows[279].smoke);
   EXPECT_TRUE(rows[280].smoke);
   EXPECT_EQ(rows[279].babyLook, "onesie");
@@ -194,7 +187,7 @@ TEST(RescueLevel, TheBunchDriftsIntoTheLiveWireAndTheScorchedBabyIsDelivered) {
   // The delivery from 310, with no hearts when the baby arrives.
   EXPECT_EQ(rows[309].baby, rows[271].baby);
   EXPECT_NE(rows[310].baby, rows[309].baby);
-  EXPECT_EQ(p.At("view cam2"), (Steps{310}));
+  EXPECT_EQ(p.StepsOf("view cam2"), (Steps{310}));
   EXPECT_FALSE(rows[310].warning);
   EXPECT_EQ(rows[375].fcheck, 1);
   EXPECT_EQ(rows[375].baby, p.Find("Target")->position());
@@ -322,7 +315,7 @@ TEST(RescueLevel, MissingEffectsAndAMissingWallNeverCrashARun) {
     // Without a wall the pinned baby stays where the dart struck it.
     Play p("pinned");
     const auto rows = Record(p, 240);
-    EXPECT_EQ(p.At("spawn failed: unknown template \"HitB\"").size(), 1u);
+    EXPECT_EQ(p.StepsOf("spawn failed: unknown template \"HitB\"").size(), 1u);
     EXPECT_EQ(rows[71].isFail, 2);
     EXPECT_EQ(rows[200].baby, rows[71].baby);
     EXPECT_EQ(p.baby->parent(), nullptr);
@@ -330,11 +323,11 @@ TEST(RescueLevel, MissingEffectsAndAMissingWallNeverCrashARun) {
   {
     Play p("scorched");
     const auto rows = Record(p, 450);
-    EXPECT_EQ(p.At("removed Bunch/Balloon"), (Steps{38, 71, 272, 272, 272}));
-    EXPECT_EQ(p.At("spawn failed: unknown template \"Pop\"").size(), 5u);
-    EXPECT_EQ(p.At("spawn failed: unknown template \"BlackSmoke\""), (Steps{280}));
+    EXPECT_EQ(p.StepsOf("removed Bunch/Balloon"), (Steps{38, 71, 272, 272, 272}));
+    EXPECT_EQ(p.StepsOf("spawn failed: unknown template \"Pop\"").size(), 5u);
+    EXPECT_EQ(p.StepsOf("spawn failed: unknown template \"BlackSmoke\""), (Steps{280}));
     EXPECT_EQ(rows[280].babyLook, "scorched");
-    EXPECT_EQ(p.At("view cam2"), (Steps{310}));
+    EXPECT_EQ(p.StepsOf("view cam2"), (Steps{310}));
     EXPECT_EQ(rows[375].baby, p.Find("Target")->position());
   }
   ::unsetenv("GAME_ASSETS");

@@ -29,8 +29,8 @@ SceneObject* Effect(TestWorld& w, const std::string& name, SceneObject* parent =
 }
 
 // The whole rescue set-up: driver, bunch and baby, parent with its poser,
-// cameras, overlays, effects and the wall. Templates are built in code as
-// empty objects, so spawns show in the timeline; "Darts" is a dart.
+// cameras, overlays, effects and the wall. Templates are bare objects whose
+// names the spawn log keeps.
 struct RescueRig : TestWorld {
   SceneObject* wall = Add("wall", nullptr, {0.0f, 0.0f, 7.0f});
   SceneObject* cam1 = AddCamera("cam1");
@@ -53,13 +53,10 @@ struct RescueRig : TestWorld {
   game::BabyController* bbc = nullptr;
   game::IKParent* ik = nullptr;
   const plat::Material scorched{"scorched", {0.1f, 0.1f, 0.1f}, ""};
+  testing_world::SpawnLog spawns;
 
   RescueRig() {
-    scene.SetTemplateSource([](plat::Scene& s, const std::string& name, std::string&) {
-      SceneObject* o = s.CreateObject(name);
-      if (name == "Darts") MakeDart(o);
-      return o;
-    });
+    spawns.Attach(*this);
     target->SetRotation(plat::Quat::Euler(0.0f, 90.0f, 0.0f));
     parent->AddComponent<plat::Animator>();
     ik = parent->AddComponent<game::IKParent>();
@@ -88,14 +85,10 @@ struct RescueRig : TestWorld {
     rc->bbody = {skin, bare, plat::ObjectRef()};
     rc->smokeb = smokeb;
   }
-  static void MakeDart(SceneObject* o) {
-    o->SetTag("darts");
-    o->AddComponent<game::DartsCollision>();
-  }
   SceneObject* Dart(int32_t count = 0) {
     SceneObject* d = scene.CreateObject("Dart");
-    MakeDart(d);
-    d->Get<game::DartsCollision>()->count = count;
+    d->SetTag("darts");
+    d->AddComponent<game::DartsCollision>()->count = count;
     return d;
   }
   SceneObject* Balloon(const std::string& name, int32_t type, Vec3 local) {
@@ -103,12 +96,6 @@ struct RescueRig : TestWorld {
     if (type == 0) b->SetTag("balloon");
     b->AddComponent<game::BalloonRescue>()->type = type;
     return b;
-  }
-  int Spawned(const std::string& name) {
-    int n = 0;
-    for (const auto& e : scene.journal().entries())
-      n += e.text.rfind("spawned " + name + " ", 0) == 0;
-    return n;
   }
   void Hit(SceneObject* o, SceneObject* by) {
     for (const auto& c : o->components())
@@ -152,12 +139,9 @@ TEST(RescueController, TheLastCountedBurstStartsTheDeliveryOnTheNextStep) {
   EXPECT_TRUE(b1->destroyPending());
   EXPECT_FALSE(b2->destroyPending());
   EXPECT_EQ(d1->Get<game::DartsCollision>()->count, 1);
-  EXPECT_EQ(w.Spawned("HitB"), 1);
-  EXPECT_EQ(w.Spawned("Pop"), 1);
-  std::vector<std::string> spawns;
-  for (const auto& e : w.scene.journal().entries())
-    if (e.text.rfind("spawned ", 0) == 0) spawns.push_back(e.text);
-  EXPECT_EQ(spawns, (std::vector<std::string>{"spawned HitB from HitB", "spawned Pop from Pop"}));
+  EXPECT_EQ(w.spawns.Count("HitB"), 1);
+  EXPECT_EQ(w.spawns.Count("Pop"), 1);
+  EXPECT_EQ(w.spawns.names, (std::vector<std::string>{"HitB", "Pop"}));
   ExpectVec(w.scene.FindByPath("HitB")->position(), at, 1e-6f);
   ExpectVec(w.scene.FindByPath("Pop")->position(), at, 1e-6f);
 
@@ -283,7 +267,7 @@ TEST(RescueController, TheScorchBurstsWhatIsLeftThenSmokesThenDeliversWithoutThe
   ExpectVec(w.rc->hitPos, {0.0f, 3.9f, 5.5f}, 1e-6f);
   EXPECT_TRUE(w.scene.log().lines().empty());
 
-  const int hitsBefore = w.Spawned("HitB");
+  const int hitsBefore = w.spawns.Count("HitB");
   const plat::ObjectRef b2Ref(b2), b3Ref(b3);
   struct Row {
     int32_t bcheck;
@@ -299,13 +283,13 @@ TEST(RescueController, TheScorchBurstsWhatIsLeftThenSmokesThenDeliversWithoutThe
       EXPECT_EQ(w.rc->wcheck, 1);
       EXPECT_EQ(b2Ref.Get(), nullptr);
       EXPECT_EQ(b3Ref.Get(), nullptr);
-      EXPECT_EQ(w.Spawned("HitB") - hitsBefore, 2) << "one per balloon left, the listed twice once";
-      EXPECT_EQ(w.Spawned("Pop"), 3);
+      EXPECT_EQ(w.spawns.Count("HitB") - hitsBefore, 2) << "one per balloon left, the listed twice once";
+      EXPECT_EQ(w.spawns.Count("Pop"), 3);
       EXPECT_FALSE(w.canv->activeSelf());
       EXPECT_TRUE(w.red->activeSelf());
     }
     rows.push_back({w.rc->bcheck, w.Playing(w.ps2), w.smokeb->activeSelf() && w.Playing(w.smokeb),
-                    w.Spawned("BlackSmoke"), w.baby->position()});
+                    w.spawns.Count("BlackSmoke"), w.baby->position()});
     if (w.Playing(w.ps)) ADD_FAILURE() << "the arrival effect plays at step " << k;
   }
   EXPECT_EQ(rows[1].bcheck, 2);
@@ -329,7 +313,7 @@ TEST(RescueController, TheScorchBurstsWhatIsLeftThenSmokesThenDeliversWithoutThe
   EXPECT_TRUE(w.cam2->activeSelf());
   EXPECT_EQ(rows[45].bcheck, 46);
   EXPECT_EQ(w.rc->wcheck, 1);
-  EXPECT_EQ(w.Spawned("BlackSmoke"), 1);
+  EXPECT_EQ(w.spawns.Count("BlackSmoke"), 1);
 }
 
 TEST(RescueController, ALaterTouchDecidesTheEnding) {
@@ -357,7 +341,7 @@ TEST(BalloonRescue, ACountedBalloonWithoutADriverBurstsWithoutCounting) {
   EXPECT_EQ(b->Get<game::BalloonRescue>()->rc.Get(), nullptr);
   w.Hit(b, w.Dart());
   EXPECT_TRUE(b->destroyPending());
-  EXPECT_EQ(w.Spawned("Pop"), 1);
+  EXPECT_EQ(w.spawns.Count("Pop"), 1);
 }
 
 TEST(BalloonController, TheBunchRisesEverSlowerThenCreepsUntilStopped) {
