@@ -39,8 +39,12 @@ void LiveInput::Release() {
 }
 
 void LiveInput::MovePointer(const Vec2& p) { raw_.pointer = p; }
-void LiveInput::SetJoystick(const Vec2& v) { raw_.joystick = v; }
-void LiveInput::SetAxis(const std::string& name, float value) { raw_.axes[name] = value; }
+void LiveInput::SetJoystick(const Vec2& v) {
+  raw_.joystick = {plat::Clamp(v.x, -1.0f, 1.0f), plat::Clamp(v.y, -1.0f, 1.0f)};
+}
+void LiveInput::SetAxis(const std::string& name, float value) {
+  raw_.axes[name] = plat::Clamp(value, -1.0f, 1.0f);
+}
 void LiveInput::SetSlider(float value) {
   raw_.sliderSet = true;
   raw_.slider = value;
@@ -321,7 +325,7 @@ void WindowGame::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     case SDLK_r: Open(o_.level); break;
     case SDLK_p: paused_ = !paused_; break;
     case SDLK_n:
-      if (paused_) {
+      if (paused_ && session_->runtime().fault().empty()) {
         session_->runtime().StepOnce();
         recorder_.Comment("a single step while paused at frame " +
                           std::to_string(session_->scene().frameCount()) +
@@ -422,6 +426,8 @@ void WindowGame::DebugUi() {
   ImDrawList* fg = ImGui::GetForegroundDrawList();
   std::string banner;
   if (paused_) banner = "PAUSED   N: one step   P: go on";
+  if (!session_->runtime().fault().empty())
+    banner = "STOPPED: " + session_->runtime().fault() + "   R: restart";
   if (clock_ < toastUntil_) banner += (banner.empty() ? "" : "   ") + toast_;
   if (!banner.empty()) {
     // At the bottom, clear of the debug windows that open at the top.
@@ -498,6 +504,12 @@ int WindowGame::Run() {
       session_->runtime().Frame(frameDt, raw);
       ++framesPlayed_;
       FlushTimeline();
+      if (const std::string& fault = session_->runtime().fault(); !fault.empty()) {
+        // Stopped where it went wrong, so the inspector can show the poses.
+        std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", "
+                  << fault << "\n";
+        paused_ = true;
+      }
     }
 
     int w = 0, h = 0;

@@ -7,6 +7,7 @@
 // what was destroyed. Start hooks run before a behaviour's first step or tick.
 
 #include <functional>
+#include <string>
 
 #include "platform/input.h"
 #include "platform/scene.h"
@@ -26,6 +27,9 @@ class Runtime {
   std::function<void()> afterStep;
 
   double accumulator() const { return accumulator_; }
+  // Set on the first step that left a pose non-finite (CheckFinitePoses);
+  // from then on frames run no more physics steps.
+  const std::string& fault() const { return fault_; }
 
  private:
   void RunStartHooks();
@@ -38,6 +42,7 @@ class Runtime {
   std::vector<TriggerEvent> events_;
   const void* lastView_ = nullptr;
   bool viewTracked_ = false;
+  std::string fault_;
 };
 
 }  // namespace plat
