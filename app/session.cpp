@@ -27,7 +27,10 @@ bool LevelSession::Open(const SessionOptions& options, std::string& error) {
   if (!loader_->LoadSettings(settings, error)) return false;
   settings.screenSize = options.screenSize;
   scene_ = std::make_unique<plat::Scene>(settings, options.seed);
-  if (!loader_->LoadLevel(options.level, *scene_, error)) {
+  const bool loaded = options.levelText.empty()
+                          ? loader_->LoadLevel(options.level, *scene_, error)
+                          : loader_->LoadLevelText(options.level, options.levelText, *scene_, error);
+  if (!loaded) {
     scene_.reset();
     return false;
   }

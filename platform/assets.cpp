@@ -238,6 +238,14 @@ bool ParseAssetJson(const std::string& text, const std::string& label, ordered_j
     if (sep != std::string::npos) what = what.substr(sep + 2);
     error = OneLine(Located(text, label, stop) + ": malformed JSON: " + what);
     return false;
+  } catch (const ordered_json::exception& e) {
+    // A number past what a double holds is refused as out of range, with no
+    // position.
+    std::string what = e.what();
+    const size_t bracket = what.find("] ");
+    if (bracket != std::string::npos) what = what.substr(bracket + 2);
+    error = OneLine(label + ": malformed JSON: " + what);
+    return false;
   }
 }
 

@@ -741,13 +741,27 @@ bool SceneLoader::TemplateDoc(const std::string& name, std::shared_ptr<const ord
   return true;
 }
 
+bool SceneLoader::PutTemplateText(const std::string& name, const std::string& text,
+                                  std::string& error) {
+  auto parsed = std::make_shared<ordered_json>();
+  if (!ParseAssetJson(text, "templates/" + name + ".json", *parsed, error)) return false;
+  templates_[name] = parsed;
+  return true;
+}
+
 bool SceneLoader::LoadLevel(const std::string& name, Scene& scene, std::string& error) {
   const std::string label = "levels/" + name + ".json";
+  std::string path;
+  if (!assets_.LevelPath(name, path, error)) return false;
+  std::string text;
+  if (!ReadAssetFile(path, label, text, error)) return false;
+  return LoadLevelText(name, text, scene, error);
+}
+
+bool SceneLoader::LoadLevelText(const std::string& name, const std::string& text, Scene& scene,
+                                std::string& error) {
+  const std::string label = "levels/" + name + ".json";
   try {
-    std::string path;
-    if (!assets_.LevelPath(name, path, error)) return false;
-    std::string text;
-    if (!ReadAssetFile(path, label, text, error)) return false;
     ordered_json doc;
     if (!ParseAssetJson(text, label, doc, error)) return false;
     const At top{label, "", ""};

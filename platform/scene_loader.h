@@ -46,6 +46,12 @@ class SceneLoader {
   // The scene keeps a pointer to this loader for spawning, so the loader
   // must outlive the scene.
   bool LoadLevel(const std::string& name, Scene& scene, std::string& error);
+  // The same from the text of a level file (the fuzz targets feed it).
+  bool LoadLevelText(const std::string& name, const std::string& text, Scene& scene,
+                     std::string& error);
+  // Makes `text` the file of template `name` for this loader, as if it were
+  // templates/NAME.json; false with the parse error.
+  bool PutTemplateText(const std::string& name, const std::string& text, std::string& error);
 
   // Builds a template instance under the scene root, not yet in the physics
   // world (Scene::Spawn adds it). Null with `error` set on failure; anything

@@ -342,6 +342,8 @@ TEST(SceneLoader, EachBadFileGivesOneLineNamingFileObjectAndField) {
       {"override_no_template",
        "levels/override_no_template.json: objects[0]: overrides: only a template instance takes "
        "overrides"},
+      {"number_overflow",
+       "levels/number_overflow.json: malformed JSON: number overflow parsing '3.4e388'"},
   };
   for (const BadCase& c : cases) {
     Loaded l(Data("bad"), c.input);
@@ -570,6 +572,15 @@ TEST(Assets, ProjectSettings) {
       {"[]", "project.json: expected an object, got array of 0"},
       {"{\"fixedStep\": 0.01,\n}", "project.json:2:1: malformed JSON: "},
   };
+  // Found by the project fuzz target: the parser's out-of-range error
+  // escaped as an exception.
+  std::ifstream overflow(Data("bad/project/number_overflow.json"), std::ios::binary);
+  const std::string overflowText((std::istreambuf_iterator<char>(overflow)),
+                                 std::istreambuf_iterator<char>());
+  plat::SceneSettings unchanged;
+  EXPECT_FALSE(plat::ParseSettings(overflowText, "project.json", unchanged, error));
+  EXPECT_EQ(error, "project.json: malformed JSON: number overflow parsing '3.4e388'");
+
   for (const BadCase& c : bad) {
     dir.Write("project.json", c.input);
     plat::SceneSettings out;
