@@ -26,10 +26,7 @@ Number ReadFloat(std::istringstream& in, float& out, std::string& token) {
   errno = 0;
   const double d = std::strtod(token.c_str(), &end);
   if (end != token.c_str() + token.size()) return Number::kMissing;
-  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-    return Number::kNotFinite;
-  out = static_cast<float>(d);
-  return Number::kOk;
+  return plat::ToFiniteFloat(d, out) ? Number::kOk : Number::kNotFinite;
 }
 
 }  // namespace

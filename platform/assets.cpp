@@ -74,12 +74,9 @@ std::string DescribeJson(const ordered_json& v) {
 
 bool JsonToFloat(const ordered_json& v, float& out) {
   if (!v.is_number()) return false;
-  const double d = v.get<double>();
   // Anything a float cannot hold would turn into infinity and poison the
   // simulation far from the line that caused it.
-  if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return false;
-  out = static_cast<float>(d);
-  return true;
+  return ToFiniteFloat(v.get<double>(), out);
 }
 
 std::string DescribeNumbers(const ordered_json& v, size_t size) {

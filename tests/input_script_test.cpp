@@ -84,9 +84,12 @@ TEST(InputScript, BadLinesNameTheLine) {
   }
 }
 
-TEST(InputScript, SubnormalsReadAndStickValuesStayWithinFullTilt) {
+TEST(InputScript, SubnormalsAndFloatExtremesReadAndStickValuesStayWithinFullTilt) {
   game::InputScript s;
   std::string err;
+  // The largest float's shortest text reads as a double a hair above it.
+  ASSERT_TRUE(s.Parse("1 slider -3.4028235e38\n", "t", err)) << err;
+  EXPECT_FALSE(s.Parse("1 slider 3.4028236e38\n", "t", err));
   ASSERT_TRUE(s.Parse("1 pointer 1e-40 5\n1 joystick 5 -7.5\n1 axis Vertical 3\n"
                       "2 joystick 0.25 -1e-45\n2 axis Vertical -2\n",
                       "t", err))

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "app/session.h"
 #include "platform/assets.h"
@@ -453,6 +454,13 @@ TEST(SceneLoader, PhysicalValuesOutsideWhatThePhysicsSimulatesAreRefused) {
     EXPECT_FALSE(l.ok) << text;
     EXPECT_EQ(l.error.rfind("levels/l.json: " + error, 0), 0u) << l.error << "\nwanted: " << error;
   }
+  // The extremes of a float are no physical value, but a number all the same.
+  dir.Write("levels/l.json",
+            object("\"components\": [{\"type\": \"Probe\", \"speed\": 3.4028235e38}]"));
+  Loaded extreme(dir.root(), "l");
+  ASSERT_TRUE(extreme.ok) << extreme.error;
+  EXPECT_EQ(extreme.Get<Probe>("B")->speed, std::numeric_limits<float>::max());
+
   // A hand-written quaternion a little off unit length is taken, normalised.
   dir.Write("levels/l.json", object("\"rotation\": {\"quat\": [0, 0, 0.707, 0.707]}"));
   Loaded l(dir.root(), "l");

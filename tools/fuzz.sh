@@ -79,11 +79,11 @@ run() {
 }
 
 status=0
-pids=()
+running=0
 for t in "${targets[@]}"; do
+  if ((running >= jobs)); then wait -n || status=1; ((running--)); fi
   run "$t" &
-  pids+=($!)
-  if ((${#pids[@]} >= jobs)); then wait "${pids[0]}" || status=1; pids=("${pids[@]:1}"); fi
+  ((++running))
 done
-for p in "${pids[@]}"; do wait "$p" || status=1; done
+while ((running > 0)); do wait -n || status=1; ((running--)); done
 exit $status
