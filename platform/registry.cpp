@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/components.h"
+#include "platform/constant_force.h"
 #include "platform/physics.h"
 
 namespace plat {
@@ -39,6 +40,7 @@ void RegisterPlatformComponents(Registry& r) {
   r.Add<BulgeDeformer>();
   r.Add<SineDeformer>();
   r.Add<Animator>();
+  r.Add<ConstantForce>();
 }
 
 }  // namespace plat
