@@ -157,6 +157,8 @@ class WindowGame {
   bool scripted_ = false;
   plat::RawInput scriptRaw_;
   int64_t framesPlayed_ = 0;
+  int64_t stoppedFrames_ = 0;  // drawn while stopped by a non-finite pose
+  bool faultReported_ = false;
   size_t printed_ = 0;
 
   bool quit_ = false;
@@ -204,6 +206,9 @@ bool WindowGame::Open(const std::string& level) {
   live_ = LiveInput{};
   scriptRaw_ = plat::RawInput{};
   framesPlayed_ = 0;
+  stoppedFrames_ = 0;
+  if (faultReported_) paused_ = false;  // the pause was the stop, not the player's
+  faultReported_ = false;
   printed_ = 0;
   sliderDrag_ = stickHeld_ = false;
   if (!o_.record.empty()) {
@@ -504,12 +509,16 @@ int WindowGame::Run() {
       session_->runtime().Frame(frameDt, raw);
       ++framesPlayed_;
       FlushTimeline();
-      if (const std::string& fault = session_->runtime().fault(); !fault.empty()) {
+      if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
         // Stopped where it went wrong, so the inspector can show the poses.
-        std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", "
-                  << fault << "\n";
+        if (!faultReported_)
+          std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", "
+                    << fault << "\n";
+        faultReported_ = true;
         paused_ = true;
       }
+    } else if (!session_->runtime().fault().empty()) {
+      ++stoppedFrames_;  // so a run with --frames still ends
     }
 
     int w = 0, h = 0;
@@ -524,7 +533,7 @@ int WindowGame::Run() {
       SaveShot(w, h);
     }
     ctx_.Swap();
-    if (o_.frames >= 0 && framesPlayed_ >= o_.frames) quit_ = true;
+    if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;
   }
   recorder_.Close(framesPlayed_);
   if (!o_.quiet) {
@@ -532,7 +541,7 @@ int WindowGame::Run() {
     std::cout << "end: " << scene.frameCount() << " frames, " << scene.stepCount()
               << " physics steps, time scale " << plat::FormatFloat(scene.timeScale()) << "\n";
   }
-  return 0;
+  return session_->runtime().fault().empty() ? 0 : 5;
 }
 
 }  // namespace

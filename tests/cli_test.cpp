@@ -149,7 +149,8 @@ TEST(GameBinary, ANonFinitePoseStopsTheRunWithOneLine) {
   {
     FILE* f = fopen(script.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    fputs("1 joystick 1 0\n", f);
+    // A fixed frame time, so the window steps as the headless run does.
+    fputs("1 joystick 1 0\n1 dt 0.02\n", f);
     fclose(f);
   }
   Result r = RunGame(Game() + " --assets " + std::string(TESTS_DATA_DIR) +
@@ -160,4 +161,13 @@ TEST(GameBinary, ANonFinitePoseStopsTheRunWithOneLine) {
   EXPECT_EQ(r.out.rfind("game: level runaway: frame ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find(": Puck: position is ("), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("), not finite\n"), std::string::npos) << r.out;
+
+  // The window stops on that frame too, shows it and keeps drawing until
+  // the player quits (here: until --frames have been drawn).
+  Result window = RunGame("SDL_VIDEODRIVER=offscreen " + Game() + " --assets " +
+                          std::string(TESTS_DATA_DIR) +
+                          "/runaway --level runaway --quiet --frames 30 --input " + script +
+                          " 2>&1 >/dev/null");
+  EXPECT_EQ(window.exitCode, 5) << window.out;
+  EXPECT_EQ(window.out, r.out);
 }
