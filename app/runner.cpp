@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/contact_sheet.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "app/window.h"
@@ -18,7 +19,8 @@ namespace {
 const char* kUsage =
     "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
     "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
-    "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n";
+    "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n"
+    "            [--contact-sheet DIR]\n";
 
 bool ParseInt(const std::string& s, int64_t& out) {
   try {
@@ -76,6 +78,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       if (!value(o.screenshot)) return false;
     } else if (a == "--record") {
       if (!value(o.record)) return false;
+    } else if (a == "--contact-sheet") {
+      if (!value(o.contactSheet)) return false;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       if (!ParseInt(v, o.frames) || o.frames < 0) {
@@ -203,6 +207,7 @@ int RunMain(int argc, char** argv) {
     for (const std::string& name : levels) std::cout << name << "\n";
     return 0;
   }
+  if (!o.contactSheet.empty()) return RunContactSheet(o.assets, o.contactSheet, o.level, std::cout, std::cerr);
   if (o.level.empty()) o.level = DefaultLevel(o.assets);
   if (!o.record.empty() && (o.headless || !o.screenshot.empty())) {
     std::cerr << "game: --record records play in the window; it cannot be combined with "

@@ -28,6 +28,7 @@ struct RunOptions {
   bool help = false;
   std::string screenshot;  // draw the last frame offscreen into this PNG
   std::string record;      // the window writes what was played here as an input script
+  std::string contactSheet;  // draw every catalogued level's key frames into this folder
 };
 
 // Parses argv; false with a one-line message on bad usage.

@@ -11,7 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/catalogue.h"
 #include "app/input_script.h"
+#include "app/live_reload.h"
+#include "app/thumbnails.h"
+#include "app/touch_ui.h"
 #include "platform/components.h"
 #include "platform/render/capture.h"
 #include "platform/render/gl_context.h"
@@ -127,13 +131,19 @@ constexpr float kDeadZone = 10.0f;  // scene pixels the finger moves before the 
 
 class WindowGame {
  public:
-  WindowGame(const RunOptions& o, plat::render::GlContext& ctx, plat::render::SceneView& view)
-      : o_(o), ctx_(ctx), view_(view) {}
+  WindowGame(const RunOptions& o, plat::render::GlContext& ctx, plat::render::SceneView& view,
+             const WindowDriver& driver)
+      : o_(o), ctx_(ctx), view_(view), driver_(driver) {}
+  ~WindowGame() { thumbs_.Clear(); }
 
   int Run();
 
  private:
   bool Open(const std::string& level);
+  void Reload();
+  void ShowMenu();
+  void TouchUi();
+  WindowProbe Probe();
   void HandleEvent(const SDL_Event& e);
   void HandleKey(const SDL_KeyboardEvent& k, bool down);
   void PointerDown(const Vec2& p);
@@ -149,8 +159,18 @@ class WindowGame {
   RunOptions o_;
   plat::render::GlContext& ctx_;
   plat::render::SceneView& view_;
+  WindowDriver driver_;
   std::unique_ptr<LevelSession> session_;
   std::vector<std::string> levels_;
+  // Touch play: the on-screen buttons, the level menu and its thumbnails.
+  LevelMenu menu_;
+  Thumbnails thumbs_;
+  TouchButton held_ = TouchButton::kNone;
+  // Live reload: the files the level came from, and the error of the last
+  // load that failed (shown until a load works).
+  LevelWatch watch_;
+  double nextPoll_ = 0.0;
+  std::string loadError_;
   LiveInput live_;
   Recorder recorder_;
   InputScript script_;
@@ -164,7 +184,6 @@ class WindowGame {
   bool quit_ = false;
   bool paused_ = false;
   bool inspector_ = false;
-  bool picker_ = false;
   bool shotWanted_ = false;
   std::string toast_;
   double toastUntil_ = 0.0;
@@ -197,9 +216,10 @@ bool WindowGame::Open(const std::string& level) {
   std::string error;
   if (!next->Open(so, error)) {
     std::cerr << "game: " << error << "\n";
-    Toast(error);
+    loadError_ = error;
     return false;
   }
+  loadError_.clear();
   if (recorder_.open()) recorder_.Close(framesPlayed_);
   session_ = std::move(next);
   o_.level = level;
@@ -216,7 +236,48 @@ bool WindowGame::Open(const std::string& level) {
     if (!recorder_.Open(o_.record, o_, error)) std::cerr << "game: " << error << "\n";
   }
   SDL_SetWindowTitle(ctx_.window(), ("Physics gags - " + level).c_str());
+  watch_.Watch(o_.assets, level, *session_);
   return true;
+}
+
+void WindowGame::Reload() {
+  // A failed load keeps the level that was playing; the error stays on screen.
+  if (Open(o_.level)) {
+    if (!o_.quiet) std::cout << "game: reloaded " << o_.level << "\n";
+    Toast("reloaded " + o_.level);
+  } else {
+    watch_.Changed(*session_);  // this edit is tried; wait for the next one
+  }
+}
+
+void WindowGame::ShowMenu() {
+  std::string error;
+  menu_.SetLevels(MenuLevels(o_.assets, error));
+  if (!error.empty()) {
+    std::cerr << "game: " << error << "\n";
+    Toast(error);
+  }
+  thumbs_.Clear();
+  menu_.Show(o_.level);
+  held_ = TouchButton::kNone;
+  // A finger held on the level when the menu opens lets go of it there.
+  live_.Release();
+  sliderDrag_ = false;
+  if (stickHeld_) {
+    stickHeld_ = false;
+    live_.SetJoystick({0.0f, 0.0f});
+  }
+}
+
+WindowProbe WindowGame::Probe() {
+  WindowProbe p;
+  p.level = o_.level;
+  p.paused = paused_;
+  p.menuOpen = menu_.visible();
+  p.loadError = loadError_;
+  p.session = session_.get();
+  p.screen = session_->scene().settings().screenSize;
+  return p;
 }
 
 void WindowGame::Toast(const std::string& text) {
@@ -244,6 +305,12 @@ void WindowGame::UpdateAxes() {
 void WindowGame::PointerDown(const Vec2& p) {
   plat::Scene& scene = session_->scene();
   const Vec2 screen = scene.settings().screenSize;
+  // The menu and the on-screen buttons take the finger before the level does.
+  if (menu_.visible()) {
+    menu_.Down(p);
+    return;
+  }
+  if ((held_ = HitTouchButton(p, screen)) != TouchButton::kNone) return;
   plat::render::Rect track = plat::render::SliderTrack(screen);
   track.x0 -= 30.0f; track.x1 += 30.0f; track.y0 -= 30.0f; track.y1 += 30.0f;
   plat::Slider* slider = nullptr;
@@ -270,6 +337,11 @@ void WindowGame::PointerDown(const Vec2& p) {
 
 void WindowGame::PointerMove(const Vec2& p) {
   plat::Scene& scene = session_->scene();
+  if (menu_.visible()) {
+    menu_.Move(p);
+    return;
+  }
+  if (held_ != TouchButton::kNone) return;
   if (sliderDrag_) {
     for (plat::SceneObject* obj : scene.AllObjects()) {
       plat::Slider* s = obj->activeInHierarchy() ? obj->Get<plat::Slider>() : nullptr;
@@ -301,6 +373,26 @@ void WindowGame::PointerMove(const Vec2& p) {
 }
 
 void WindowGame::PointerUp(const Vec2& p) {
+  if (menu_.visible()) {
+    const int row = menu_.Up(p);
+    if (row == LevelMenu::kClose) {
+      menu_.Hide();
+    } else if (row >= 0 && Open(menu_.levels()[static_cast<size_t>(row)].name)) {
+      menu_.Hide();
+      paused_ = false;  // a level picked is a level to play
+    }
+    return;
+  }
+  if (held_ != TouchButton::kNone) {
+    // A button acts when the finger lifts on it, so sliding off cancels.
+    const TouchButton b = held_;
+    held_ = TouchButton::kNone;
+    if (HitTouchButton(p, session_->scene().settings().screenSize) != b) return;
+    if (b == TouchButton::kMenu) ShowMenu();
+    if (b == TouchButton::kPause) paused_ = !paused_;
+    if (b == TouchButton::kRestart) Open(o_.level);
+    return;
+  }
   if (sliderDrag_) {
     sliderDrag_ = false;
     return;
@@ -327,6 +419,12 @@ void WindowGame::HandleKey(const SDL_KeyboardEvent& k, bool down) {
   if (!down || k.repeat) return;
   switch (key) {
     case SDLK_ESCAPE: quit_ = true; break;
+    case SDLK_AC_BACK:
+      // The phone's back key: to the menu, and from the menu back to the level.
+      if (menu_.visible()) menu_.Hide();
+      else ShowMenu();
+      break;
+    case SDLK_F5: Reload(); break;
     case SDLK_r: Open(o_.level); break;
     case SDLK_p: paused_ = !paused_; break;
     case SDLK_n:
@@ -340,7 +438,10 @@ void WindowGame::HandleKey(const SDL_KeyboardEvent& k, bool down) {
       break;
     case SDLK_F12: shotWanted_ = true; break;
     case SDLK_F1: inspector_ = !inspector_; break;
-    case SDLK_F2: picker_ = !picker_; break;
+    case SDLK_F2:
+      if (menu_.visible()) menu_.Hide();
+      else ShowMenu();
+      break;
     case SDLK_LEFTBRACKET:
     case SDLK_RIGHTBRACKET: {
       if (levels_.empty()) break;
@@ -412,22 +513,28 @@ void WindowGame::HandleEvent(const SDL_Event& e) {
   }
 }
 
+void WindowGame::TouchUi() {
+  const Vec2 screen = session_->scene().settings().screenSize;
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  const plat::render::ScreenMap map = plat::render::MapScreen(screen, display.x, display.y);
+  if (menu_.visible())
+    menu_.Draw(map, screen, view_.overlay().uiFont(), [this](size_t i) { return thumbs_.Get(i); });
+  else
+    DrawTouchButtons(map, screen, paused_, held_);
+  if (loadError_.empty()) return;
+  // The loader's one line, wrapped to the screen, over whatever plays on.
+  ImDrawList* fg = ImGui::GetForegroundDrawList();
+  const float px = 22.0f * map.scale, wrap = display.x - 28.0f;
+  const std::string text = "Not loaded: " + loadError_;
+  const ImVec2 size = ImGui::GetFont()->CalcTextSizeA(px, 1e9f, wrap, text.c_str());
+  const float y = display.y * 0.5f - size.y * 0.5f;
+  fg->AddRectFilled(ImVec2(0, y - 12), ImVec2(display.x, y + size.y + 12), IM_COL32(150, 20, 20, 235));
+  fg->AddText(ImGui::GetFont(), px, ImVec2(14, y), IM_COL32(255, 255, 255, 255), text.c_str(), nullptr, wrap);
+}
+
 void WindowGame::DebugUi() {
   if (inspector_) plat::render::DrawInspector(session_->scene(), &inspector_);
-  if (picker_) {
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.3f),
-                            ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
-    if (ImGui::Begin("Levels", &picker_, ImGuiWindowFlags_AlwaysAutoResize)) {
-      std::string pick;
-      for (const std::string& name : levels_)
-        if (ImGui::Selectable(name.c_str(), name == o_.level)) pick = name;
-      ImGui::Separator();
-      ImGui::TextDisabled("R restart  P pause  N step  F1 inspector  F12 screenshot");
-      if (!pick.empty() && Open(pick)) picker_ = false;
-    }
-    ImGui::End();
-  }
+  TouchUi();
   ImDrawList* fg = ImGui::GetForegroundDrawList();
   std::string banner;
   if (paused_) banner = "PAUSED   N: one step   P: go on";
@@ -480,6 +587,7 @@ int WindowGame::Run() {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   uint64_t last = SDL_GetPerformanceCounter();
   while (!quit_) {
+    if (driver_ && !driver_(Probe())) break;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       view_.overlay().ProcessEvent(&e);
@@ -494,7 +602,13 @@ int WindowGame::Run() {
     // frame loop's step cap does the rest.
     const float dt = static_cast<float>(std::clamp(real, 1e-4, 0.1));
 
-    if (!paused_) {
+    if (clock_ >= nextPoll_) {
+      nextPoll_ = clock_ + 0.25;
+      if (watch_.Changed(*session_)) Reload();
+    }
+    if (menu_.visible()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
+
+    if (!paused_ && !menu_.visible()) {
       plat::Scene& scene = session_->scene();
       const int64_t frame = scene.frameCount() + 1;
       std::string lines;
@@ -546,7 +660,10 @@ int WindowGame::Run() {
 
 }  // namespace
 
-int RunWindow(const RunOptions& o, std::string& windowError) {
+int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver& driver) {
+  // On a phone the back key comes to the game (it opens the menu) instead of
+  // closing the app.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   plat::render::GlContext ctx;
   plat::render::ContextOptions co;
   co.title = "Physics gags - " + o.level;
@@ -562,7 +679,7 @@ int RunWindow(const RunOptions& o, std::string& windowError) {
   }
   int code = 0;
   {
-    WindowGame game(o, ctx, view);
+    WindowGame game(o, ctx, view, driver);
     code = game.Run();
   }
   view.Shutdown();

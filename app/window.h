@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -57,10 +58,23 @@ class Recorder {
   RunOptions options_;
 };
 
+// What the window shows, for a test driving it with SDL events.
+struct WindowProbe {
+  std::string level;       // being played (or last played, under the menu)
+  bool paused = false;
+  bool menuOpen = false;
+  std::string loadError;   // the load error on screen, if any
+  LevelSession* session = nullptr;
+  plat::Vec2 screen;       // scene pixels
+};
+// Called once a frame before the frame's events are read; returning false
+// closes the window.
+using WindowDriver = std::function<bool(const WindowProbe&)>;
+
 // Plays `options.level` in a window until the player quits (or `frames`
 // run out). Returns the process exit code; when no window can be opened it
 // returns without playing, `windowError` saying why.
-int RunWindow(const RunOptions& options, std::string& windowError);
+int RunWindow(const RunOptions& options, std::string& windowError, const WindowDriver& driver = {});
 
 // Draws the session's scene as it is now, offscreen at `options.size`, and
 // writes it to `path` as PNG (the runner plays the frames first).

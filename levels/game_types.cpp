@@ -1,5 +1,6 @@
 #include "levels/game_types.h"
 
+#include "characters/ambient.h"
 #include "characters/magneto.h"
 #include "characters/ragdoll_members.h"
 #include "levels/action/ball_move.h"
@@ -12,6 +13,9 @@
 #include "levels/action/voxel_gravity.h"
 #include "levels/tap/motor_cycle.h"
 #include "levels/targets/baby_controller.h"
+#include "levels/targets/balloon_disc.h"
+#include "levels/targets/clown.h"
+#include "levels/targets/darts.h"
 #include "levels/targets/faller_controller.h"
 #include "levels/vehicles/chatter_controller.h"
 #include "levels/vehicles/door_controller.h"
@@ -19,6 +23,8 @@
 #include "levels/vehicles/runners.h"
 #include "levels/vehicles/ship.h"
 #include "levels/vehicles/truck2.h"
+#include "levels/vehicles/truck_controller.h"
+#include "levels/vehicles/truck_kick.h"
 
 namespace game {
 
@@ -33,20 +39,35 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<DiverRagdoll>();
   r.Add<VoxelController>();
   r.Add<Magneto>();
+  // Ambient motion.
+  r.Add<HeliController>();
+  r.Add<HeadPosLock>();
+  r.Add<Enemy3>();
+  r.Add<ScrollShader>();
+  r.Add<RotatePro>();
+  r.Add<PresentRotate>();
   // Level logic.
   r.Add<ballMove>();
   r.Add<BabyController>();
   r.Add<boatController>();
   r.Add<BoatDetect>();
+  r.Add<BallonnController>();
+  r.Add<ClownController>();
+  r.Add<DartsCollision>();
+  r.Add<DartsController>();
+  r.Add<DetectController>();
+  r.Add<DiscController>();
   r.Add<ChatterController>();
   r.Add<DogeController>();
   r.Add<EnemCont>();
   r.Add<EnemContX>();
   r.Add<DoorController>();
+  r.Add<EnemyDai>();
   r.Add<FallerController>();
   r.Add<FireController>();
   r.Add<FootballController>();
   r.Add<GenPirates>();
+  r.Add<GoalControlller>();
   r.Add<HammerController>();
   r.Add<Hikikomi>();
   r.Add<matrixController>();
@@ -59,6 +80,12 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<TrashControll>();
   r.Add<TrashThrow>();
   r.Add<Truck2>();
+  r.Add<Detect>();
+  r.Add<Enemy2>();
+  r.Add<HikuController>();
+  r.Add<TruckController>();
+  r.Add<EnemyMove>();
+  r.Add<Truck3>();
   r.Add<VoxelGravity>();
 }
 

@@ -111,6 +111,35 @@ void SpriteRenderer::DeclareFields(Fields& f) {
   f.Add("color", color);
 }
 
+void Light::DeclareFields(Fields& f) {
+  f.Add("color", color);
+  f.Add("intensity", intensity).Min(0.0f);
+}
+
+namespace {
+
+// Depth first in hierarchy order, stopping at the first light that is on:
+// the frame loop asks after every step.
+Light* FindSunIn(const SceneObject& o, bool activeAbove, bool& anyLight) {
+  const bool active = activeAbove && o.activeSelf() && !o.destroyPending();
+  if (Light* l = o.Get<Light>()) {
+    anyLight = true;
+    if (active) return l;
+  }
+  for (const SceneObject* c : o.children())
+    if (Light* l = FindSunIn(*c, active, anyLight)) return l;
+  return nullptr;
+}
+
+}  // namespace
+
+Light* FindSun(const Scene& scene, bool& anyLight) {
+  anyLight = false;
+  for (const SceneObject* root : scene.roots())
+    if (Light* l = FindSunIn(*root, true, anyLight)) return l;
+  return nullptr;
+}
+
 void ImpulseSource::DeclareFields(Fields& f) {
   f.Add("amplitude", amplitude);
   f.Add("duration", duration);

@@ -105,6 +105,22 @@ class SpriteRenderer : public Component {
   void DeclareFields(Fields& f) override;
 };
 
+// A directional light: it shines along its object's forward axis. A scene
+// that holds lights is lit by the first active one in hierarchy order, and by
+// the sky alone once they are all off; a scene without any keeps the
+// renderer's own sun.
+class Light : public Component {
+  PLAT_COMPONENT(Light)
+ public:
+  Vec3 color{1.0f, 0.96f, 0.88f};
+  float intensity = 0.85f;
+  void DeclareFields(Fields& f) override;
+};
+
+// The light that lights the scene now; `anyLight` says whether the scene
+// holds a Light at all, on or off.
+Light* FindSun(const Scene& scene, bool& anyLight);
+
 // Fired once, it makes the active view shake.
 class ImpulseSource : public Component {
   PLAT_COMPONENT(ImpulseSource)

@@ -97,7 +97,18 @@ void Runtime::DispatchTriggers() {
   }
 }
 
+void Runtime::TrackSun() {
+  // Only scenes that place lights of their own say which one is on.
+  bool anyLight = false;
+  Light* sun = FindSun(scene_, anyLight);
+  if (sunTracked_ ? sun == lastSun_ : !anyLight) return;
+  sunTracked_ = true;
+  lastSun_ = sun;
+  scene_.Note(sun ? "light " + sun->object().path() : "light none");
+}
+
 void Runtime::TrackView() {
+  TrackSun();
   Camera* view = scene_.ViewCamera();
   if (viewTracked_ && view == lastView_) return;
   viewTracked_ = true;

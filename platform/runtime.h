@@ -36,12 +36,15 @@ class Runtime {
   void PhysicsStep();
   void DispatchTriggers();
   void TrackView();
+  void TrackSun();
 
   Scene& scene_;
   double accumulator_ = 0.0;
   std::vector<TriggerEvent> events_;
   const void* lastView_ = nullptr;
   bool viewTracked_ = false;
+  const void* lastSun_ = nullptr;
+  bool sunTracked_ = false;
   std::string fault_;
 };
 

@@ -86,6 +86,11 @@ class Scene {
   Tweens& tweens() { return tweens_; }
   ViewShake& viewShake() { return viewShake_; }
   Material& sky() { return sky_; }
+  // Installs another sky material; the timeline notes the change.
+  void SetSky(const Material& sky) {
+    sky_ = sky;
+    Note("sky " + sky.name);
+  }
   AnimationLibrary& animations() { return animations_; }
 
   // The first active camera in hierarchy order: the view.

@@ -749,6 +749,12 @@ bool SceneLoader::PutTemplateText(const std::string& name, const std::string& te
   return true;
 }
 
+std::vector<std::string> SceneLoader::TemplatesRead() const {
+  std::vector<std::string> out;
+  for (const auto& kv : templates_) out.push_back(kv.first);
+  return out;
+}
+
 bool SceneLoader::LoadLevel(const std::string& name, Scene& scene, std::string& error) {
   const std::string label = "levels/" + name + ".json";
   std::string path;

@@ -59,6 +59,9 @@ class SceneLoader {
   SceneObject* Instantiate(Scene& scene, const std::string& templateName, std::string& error);
 
   const Assets& assets() const { return assets_; }
+  // Names of the templates read so far (placed in the level or spawned), so
+  // a level editor's window can watch their files.
+  std::vector<std::string> TemplatesRead() const;
 
  private:
   class Build;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "level_play.h"
@@ -79,7 +81,7 @@ TEST(MotorcycleLevel, GateShotFollowsItsCountStepByStep) {
   p.session.runtime().afterStep = [&] {
     rows.push_back({*tflag, p.scene().timeScale(), mc->position(), mc->rotation(), *speed});
   };
-  p.Frames(420);
+  p.Frames(440);
 
   // Find the step on which the gate set tflag to 1.
   size_t enter = 0;
@@ -116,6 +118,78 @@ TEST(MotorcycleLevel, GateShotFollowsItsCountStepByStep) {
   auto cams = ActiveCameras(p.scene());
   ASSERT_EQ(cams.size(), 1u);
   EXPECT_EQ(cams[0]->name(), "cam2");
+}
+
+namespace {
+
+// The top of the road's collider, from the level itself.
+float RoadTop(plat::Scene& s) {
+  SceneObject* road = s.FindByPath("Road");
+  EXPECT_NE(road, nullptr);
+  if (!road) return 0.0f;
+  return road->TransformPoint(road->Get<plat::BoxCollider>()->center +
+                              Vec3{0.0f, 0.5f * road->Get<plat::BoxCollider>()->size.y, 0.0f})
+      .y;
+}
+
+// The lowest of the bike body's corners and its wheels' rims.
+float LowestPointOfBike(plat::Scene& s) {
+  float low = 1e9f;
+  SceneObject* bike = s.FindByPath("Bike");
+  if (!bike) bike = s.FindByPath("MotorCycle/Bike");
+  const Vec3 h = bike->Get<plat::BoxCollider>()->size * 0.5f;
+  for (float x : {-h.x, h.x})
+    for (float y : {-h.y, h.y})
+      for (float z : {-h.z, h.z}) low = std::min(low, bike->TransformPoint({x, y, z}).y);
+  for (const char* wheel : {"MotorCycle/WheelF", "MotorCycle/WheelB"}) {
+    SceneObject* w = s.FindByPath(wheel);
+    low = std::min(low, w->position().y - 0.35f);
+  }
+  return low;
+}
+
+}  // namespace
+
+// Held into the gate, the shot pitches the bike over while lifting it clear of
+// the road; let go once it ends, bike and rider fall onto the road, not
+// through it.
+TEST(MotorcycleLevel, GateShotRisesClearOfTheRoadAndTheFlipLandsOnIt) {
+  testing_world::LevelPlay p("motorcycle", "motorcycle_flip.txt", true);
+  const float top = RoadTop(p.scene());
+  SceneObject* mc = p.Find("MotorCycle");
+  ASSERT_NE(mc, nullptr);
+  plat::Fields fields;
+  mc->GetByTypeName("MotorCycle")->DeclareFields(fields);
+  const int32_t* tflag = static_cast<int32_t*>(fields.Find("tflag")->ptr);
+  std::vector<std::pair<int32_t, float>> steps;  // tflag, lowest point of the bike
+  p.session.runtime().afterStep = [&] { steps.push_back({*tflag, LowestPointOfBike(p.scene())}); };
+  p.Until(427);
+  size_t enter = 0;
+  while (enter < steps.size() && steps[enter].first != 1) ++enter;
+  ASSERT_LT(enter + 39, steps.size()) << "the bike never reached the gate";
+  // The 39 steps that move it: tflag 2 to 40 (reset to 0 on the last).
+  float lowest = 1e9f, highest = -1e9f;
+  for (size_t i = enter + 1; i <= enter + 39; ++i) {
+    lowest = std::min(lowest, steps[i].second);
+    highest = std::max(highest, steps[i].second);
+  }
+  EXPECT_EQ(steps[enter + 39].first, 0);
+  EXPECT_GT(lowest, top) << "the bike dips into the road during the shot";
+  EXPECT_GT(highest, top + 0.5f) << "the bike should rise well clear";
+
+  p.session.runtime().afterStep = nullptr;
+  p.Until(430);
+  SceneObject* bike = p.Find("Bike");
+  ASSERT_NE(bike, nullptr) << "the release at frame 428 detaches the bike";
+  p.Frames(300);
+  EXPECT_GT(bike->position().y, top);
+  SceneObject* banana = p.Find("Banana");
+  ASSERT_NE(banana, nullptr);
+  for (plat::RigidBody* rb : banana->GetInTree<plat::RigidBody>(false)) {
+    EXPECT_FALSE(rb->isKinematic()) << rb->object().path();
+    EXPECT_GT(rb->object().position().y, top - 0.05f) << rb->object().path() << " fell through";
+    EXPECT_LT(std::fabs(rb->velocity().y), 0.5f) << rb->object().path() << " still falling";
+  }
 }
 
 namespace {
@@ -156,5 +230,5 @@ TEST(MotorcycleLevel, SameSeedAndScriptGiveTheSameStateInOneProcessAndInTwo) {
 TEST(MotorcycleLevel, StateHashIsPinned) {
   Play p("motorcycle", kLaunch, 1);
   p.Frames(200);
-  EXPECT_EQ(plat::StateHash(p.scene()), 0x79193f1c59439da3ull) << std::hex << plat::StateHash(p.scene());
+  EXPECT_EQ(plat::StateHash(p.scene()), 0x939e494a33146fa8ull) << std::hex << plat::StateHash(p.scene());
 }

@@ -71,4 +71,24 @@ Image ReadPixels(int width, int height) {
 void BindDefaultFramebuffer() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 void FinishGl() { glFinish(); }
 
+unsigned MakeUiTexture(const Image& image) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return t;
+}
+
+void FreeUiTexture(unsigned texture) {
+  GLuint t = texture;
+  if (t) glDeleteTextures(1, &t);
+}
+
 }  // namespace plat::render

@@ -33,4 +33,9 @@ void BindDefaultFramebuffer();
 // Waits until the GL has finished drawing (for timing).
 void FinishGl();
 
+// A picture as a texture the UI layer can draw (an ImGui texture id is the
+// GL name); its first row shows at the top.
+unsigned MakeUiTexture(const Image& image);
+void FreeUiTexture(unsigned texture);
+
 }  // namespace plat::render

@@ -63,6 +63,8 @@ class Overlay {
   // ImGui is using the mouse or the keyboard (a debug window has it).
   bool WantsMouse() const;
   bool WantsKeyboard() const;
+  // The large UI font (an ImFont*), for other 2D layers drawn in this frame.
+  void* uiFont() const { return uiFont_; }
 
  private:
   bool up_ = false;

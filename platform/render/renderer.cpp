@@ -56,6 +56,8 @@ uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 uniform float uShadows;
 uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSunShine;
 uniform vec3 uSky;
 uniform vec3 uHorizon;
 uniform vec3 uEye;
@@ -78,11 +80,11 @@ void main() {
   float sun = max(dot(n, uSunDir), 0.0) * Lit();
   vec3 ground = vec3(0.32, 0.3, 0.26);
   vec3 ambient = mix(ground, uSky, 0.5 + 0.5 * n.y) * 0.55;
-  vec3 colour = base * (ambient + vec3(1.0, 0.96, 0.88) * 0.85 * sun);
+  vec3 colour = base * (ambient + uSunColor * sun);
   // A small highlight keeps round shapes round from the front.
   vec3 v = normalize(uEye - vWorld);
   float shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.18 * sun;
-  colour += vec3(shine);
+  colour += uSunShine * shine;
   // Haze toward the horizon colour: the end of the road fades into the sky.
   float fog = 1.0 - exp(-length(vWorld - uEye) * 0.006);
   outColor = vec4(mix(colour, uHorizon, fog), 1.0);
@@ -515,14 +517,29 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
 
+  // The scene's own light, when it places any; switched off, only the sky
+  // lights the scene and nothing casts a shadow.
+  bool anyLight = false;
+  const Light* sceneSun = FindSun(scene, anyLight);
+  Vec3 sun = SunDirection();
+  Vec3 sunColor = Vec3{1.0f, 0.96f, 0.88f} * 0.85f;
+  // The highlight takes the light's colour; the built-in sun's stays white.
+  Vec3 sunShine = Vec3::One();
+  if (sceneSun) {
+    sun = -sceneSun->object().forward();
+    sunColor = sceneSun->color * sceneSun->intensity;
+    sunShine = sunColor / 0.85f;
+  } else if (anyLight) {
+    sunColor = Vec3::Zero();
+    sunShine = Vec3::Zero();
+  }
   // Shadows: an orthographic view along the sun over the part of the world
   // in front of the camera, snapped to whole texels so edges do not crawl
   // as the camera moves.
   Mat4 lightViewProj;
-  const bool doShadows = shadows && view.valid && m.shadowFbo;
+  const bool doShadows = shadows && view.valid && m.shadowFbo && !(anyLight && !sceneSun);
   const float half = 18.0f;
   if (doShadows) {
-    const Vec3 sun = SunDirection();
     const Quat lightRot = Quat::LookRotation(-sun, std::fabs(sun.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
     const Vec3 focus = view.eye + (view.rotation * Vec3::Forward()) * 12.0f;
     const Mat4 lightView = ViewMatrix(Vec3::Zero(), lightRot);
@@ -580,12 +597,13 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   glUseProgram(m.lit);
-  const Vec3 sun = SunDirection();
   glUniformMatrix4fv(m.Loc(m.lit, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
   glUniformMatrix4fv(m.Loc(m.lit, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
   glUniform1f(m.Loc(m.lit, "uShadows"), doShadows ? 1.0f : 0.0f);
   glUniform1f(m.Loc(m.lit, "uShadowTexel"), 1.0f / static_cast<float>(m.shadowSize));
   glUniform3f(m.Loc(m.lit, "uSunDir"), sun.x, sun.y, sun.z);
+  glUniform3f(m.Loc(m.lit, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
+  glUniform3f(m.Loc(m.lit, "uSunShine"), sunShine.x, sunShine.y, sunShine.z);
   glUniform3f(m.Loc(m.lit, "uSky"), skyColor.x, skyColor.y, skyColor.z);
   glUniform3f(m.Loc(m.lit, "uHorizon"), horizon.x, horizon.y, horizon.z);
   glUniform3f(m.Loc(m.lit, "uEye"), view.eye.x, view.eye.y, view.eye.z);

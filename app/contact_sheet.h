@@ -1,0 +1,47 @@
+#pragma once
+// Contact sheets: every catalogued level played headless with each of its
+// input scripts, the listed frames drawn offscreen, one picture per level
+// (a row per script, a column per frame) for docs/images/LEVEL.png.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "platform/render/image.h"
+#include "platform/scene.h"
+
+namespace plat::render {
+class SceneView;
+}
+
+namespace game {
+
+struct SheetShot {
+  std::string script;
+  int64_t frame = 0;
+  plat::render::Image image;  // the phone screen, captioned
+};
+
+// Where `focus` (an object path) is inside the scene's view camera picture:
+// false when the object is missing, behind the camera or off the screen.
+bool FocusInView(plat::Scene& scene, const std::string& focus, std::string& why);
+
+// Under 2% of the pixels differ from the most common colour by more than a
+// little: a picture of nothing (an empty sky, a missing camera).
+bool LooksBlank(const plat::render::Image& image);
+
+// Plays each script of `entry` and draws its frames at `width` x `height`.
+bool DrawShots(const std::string& assets, const CatalogueEntry& entry, plat::render::SceneView& view,
+               int width, int height, std::vector<SheetShot>& out, std::string& error);
+
+// The shots at half size on one sheet: a row per script, a column per frame.
+plat::render::Image ComposeSheet(const std::vector<SheetShot>& shots);
+
+// `game --contact-sheet DIR [--level NAME]`: DIR/LEVEL.png for each
+// catalogued level (or the one named). Returns the process exit code.
+int RunContactSheet(const std::string& assets, const std::string& outDir, const std::string& onlyLevel,
+                    std::ostream& log, std::ostream& err);
+
+}  // namespace game

@@ -1,0 +1,56 @@
+#include "app/live_reload.h"
+
+#include <algorithm>
+
+#include "app/session.h"
+#include "platform/assets.h"
+#include "platform/components.h"
+
+namespace game {
+
+std::filesystem::file_time_type LevelWatch::Stamp(const std::string& path) {
+  std::error_code ec;
+  const auto t = std::filesystem::last_write_time(path, ec);
+  return ec ? std::filesystem::file_time_type::min() : t;
+}
+
+void LevelWatch::Add(const std::string& path) {
+  if (std::find(files_.begin(), files_.end(), path) != files_.end()) return;
+  files_.push_back(path);
+  stamps_.push_back(Stamp(path));
+}
+
+void LevelWatch::AddSessionFiles(LevelSession& session) {
+  const plat::Assets& assets = session.loader().assets();
+  std::string path, error;
+  for (const std::string& name : session.loader().TemplatesRead())
+    if (assets.TemplatePath(name, path, error)) Add(path);
+  for (plat::SceneObject* o : session.scene().AllObjects())
+    for (const auto& c : o->components())
+      if (auto* anim = dynamic_cast<plat::Animator*>(c.get()))
+        if (plat::IsSafeAssetName(anim->controller)) Add(assets_ + "/animations/" + anim->controller + ".json");
+}
+
+void LevelWatch::Watch(const std::string& assets, const std::string& level, LevelSession& session) {
+  assets_ = assets;
+  files_.clear();
+  stamps_.clear();
+  std::string path, error;
+  if (session.loader().assets().LevelPath(level, path, error)) Add(path);
+  AddSessionFiles(session);
+}
+
+bool LevelWatch::Changed(LevelSession& session) {
+  bool changed = false;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const auto now = Stamp(files_[i]);
+    if (now != stamps_[i]) {
+      stamps_[i] = now;
+      changed = true;
+    }
+  }
+  AddSessionFiles(session);
+  return changed;
+}
+
+}  // namespace game

@@ -1,0 +1,304 @@
+// The window played with fingers alone, as on a phone: SDL finger events
+// pushed into a real window on SDL's offscreen driver (no display needed),
+// through restart, pause, the level menu and the back key; and live reload
+// of a level's files while the window runs.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/catalogue.h"
+#include "app/runner.h"
+#include "app/session.h"
+#include "app/touch_ui.h"
+#include "app/window.h"
+#include "platform/components.h"
+
+using plat::Vec2;
+
+namespace {
+
+void Finger(Uint32 type, const Vec2& p, const Vec2& screen) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = 7;
+  e.tfinger.x = p.x / screen.x;
+  e.tfinger.y = 1.0f - p.y / screen.y;  // SDL's y runs down
+  SDL_PushEvent(&e);
+}
+
+void Tap(const Vec2& p, const Vec2& screen) {
+  Finger(SDL_FINGERDOWN, p, screen);
+  Finger(SDL_FINGERUP, p, screen);
+}
+
+void Key(SDL_Keycode key) {
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+  }
+}
+
+float BikeZ(const game::WindowProbe& w) {
+  plat::SceneObject* mc = w.session->scene().FindByPath("MotorCycle");
+  return mc ? mc->position().z : -1.0f;
+}
+
+// Runs the window with `options`, calling `step` each frame until it says
+// it is done (returns true) or the frame budget runs out.
+int Drive(game::RunOptions o, const std::function<bool(const game::WindowProbe&)>& step) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::string windowError;
+  int frames = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const int code = game::RunWindow(o, windowError, [&](const game::WindowProbe& w) {
+    ++frames;
+    if (std::chrono::steady_clock::now() > until) {
+      ADD_FAILURE() << "the window test ran out of time at frame " << frames;
+      return false;
+    }
+    return !step(w);
+  });
+  if (!windowError.empty()) return -1;
+  return code;
+}
+
+game::RunOptions Options(const std::string& assets, const std::string& level) {
+  game::RunOptions o;
+  o.assets = assets;
+  o.level = level;
+  o.quiet = true;
+  return o;
+}
+
+TEST(TouchWindow, FingersRestartPauseOpenTheMenuAndStartAnotherLevel) {
+  const std::string assets = game::DefaultAssetsDir();
+  std::string error;
+  game::LevelMenu layout;
+  layout.SetLevels(game::MenuLevels(assets, error));
+  size_t hammerRow = 0;
+  while (hammerRow < layout.levels().size() && layout.levels()[hammerRow].name != "hammer") ++hammerRow;
+  ASSERT_LT(hammerRow, layout.levels().size());
+
+  int stage = 0, wait = 0;
+  int64_t stepsAtPause = 0;
+  std::vector<std::string> seen;
+  auto next = [&](const std::string& what) {
+    seen.push_back(what);
+    ++stage;
+    wait = 0;
+  };
+  const int code = Drive(Options(assets, "motorcycle"), [&](const game::WindowProbe& w) -> bool {
+    const Vec2 s = w.screen;
+    plat::Scene& scene = w.session->scene();
+    ++wait;
+    switch (stage) {
+      case 0:  // opens straight on the level
+        EXPECT_EQ(w.level, "motorcycle");
+        EXPECT_FALSE(w.menuOpen);
+        Tap(game::TouchButtonCentre(game::TouchButton::kPause, s), s);
+        next("pause tapped");
+        break;
+      case 1:
+        if (wait == 2) {
+          EXPECT_TRUE(w.paused);
+          stepsAtPause = scene.stepCount();
+        }
+        if (wait == 20) {
+          EXPECT_EQ(scene.stepCount(), stepsAtPause) << "paused, yet the level ran on";
+          EXPECT_EQ(BikeZ(w), 0.0f) << "a tap on a button reached the level";
+          Tap(game::TouchButtonCentre(game::TouchButton::kPause, s), s);
+          next("resumed");
+        }
+        break;
+      case 2:  // a finger on the level itself holds the pointer: the bike rolls
+        if (wait == 2) {
+          EXPECT_FALSE(w.paused);
+          Finger(SDL_FINGERDOWN, {270.0f, 300.0f}, s);
+        }
+        if (wait > 2 && BikeZ(w) > 0.5f) {
+          Finger(SDL_FINGERUP, {270.0f, 300.0f}, s);
+          next("rolled");
+        }
+        break;
+      case 3:
+        if (wait == 3) {
+          EXPECT_EQ(scene.FindByPath("MotorCycle/Bike"), nullptr) << "the release launches the bike";
+          Tap(game::TouchButtonCentre(game::TouchButton::kRestart, s), s);
+          next("restart tapped");
+        }
+        break;
+      case 4:
+        if (wait == 2) {
+          EXPECT_LT(scene.frameCount(), 3) << "restart opens the level anew";
+          EXPECT_NE(scene.FindByPath("MotorCycle/Bike"), nullptr);
+          EXPECT_EQ(BikeZ(w), 0.0f);
+          Tap(game::TouchButtonCentre(game::TouchButton::kMenu, s), s);
+          next("menu tapped");
+        }
+        break;
+      case 5:
+        if (wait == 2) {
+          EXPECT_TRUE(w.menuOpen);
+          const plat::render::Rect r = layout.RowRect(hammerRow, s);
+          Tap({0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1)}, s);
+          next("hammer tapped");
+        }
+        break;
+      case 6:
+        if (wait == 2) {
+          EXPECT_EQ(w.level, "hammer");
+          EXPECT_FALSE(w.menuOpen);
+          Key(SDLK_AC_BACK);
+          next("back");
+        }
+        break;
+      case 7:
+        if (wait == 2) {
+          EXPECT_TRUE(w.menuOpen) << "back goes to the menu";
+          Key(SDLK_AC_BACK);
+          next("back again");
+        }
+        break;
+      case 8:
+        if (wait == 2) {
+          EXPECT_FALSE(w.menuOpen) << "back from the menu returns to the level";
+          EXPECT_EQ(w.level, "hammer");
+          return true;
+        }
+        break;
+    }
+    return false;
+  });
+  if (code == -1) GTEST_SKIP() << "no window can be opened here";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(stage, 8) << "stopped after: " << (seen.empty() ? "nothing" : seen.back());
+}
+
+TEST(LevelMenu, ADragScrollsWithoutPickingAndATapPicksItsRow) {
+  game::LevelMenu m;
+  std::vector<game::CatalogueEntry> levels(12);
+  for (size_t i = 0; i < levels.size(); ++i) levels[i].name = levels[i].title = "level" + std::to_string(i);
+  m.SetLevels(levels);
+  m.Show("level0");
+  const Vec2 s{540.0f, 960.0f};
+  const plat::render::Rect r2 = m.RowRect(2, s);
+  const Vec2 mid{270.0f, 0.5f * (r2.y0 + r2.y1)};
+  m.Down(mid);
+  m.Move({mid.x, mid.y + 300.0f});
+  EXPECT_EQ(m.Up({mid.x, mid.y + 300.0f}), game::LevelMenu::kNone);
+  EXPECT_EQ(m.scroll(), 300.0f);
+  // Row 2 moved up with the finger; a tap where it was now finds a later row.
+  m.Down(mid);
+  EXPECT_GT(m.Up(mid), 2);
+  m.Down({10.0f, 950.0f});
+  EXPECT_EQ(m.Up({10.0f, 950.0f}), game::LevelMenu::kClose);
+  // The list never scrolls past its ends.
+  m.Down(mid);
+  m.Move({mid.x, mid.y - 5000.0f});
+  m.Up({mid.x, mid.y - 5000.0f});
+  EXPECT_EQ(m.scroll(), 0.0f);
+}
+
+// A copy of the assets to edit while the window plays it.
+std::string CopyAssets(const std::string& name) {
+  const std::string dir = ::testing::TempDir() + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::copy(game::DefaultAssetsDir(), dir, std::filesystem::copy_options::recursive);
+  return dir;
+}
+
+void Rewrite(const std::string& path, const std::string& from, const std::string& to) {
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  std::string s = text.str();
+  const size_t at = s.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  s.replace(at, from.size(), to);
+  const auto before = std::filesystem::last_write_time(path);
+  std::ofstream(path, std::ios::trunc) << s;
+  // Coarse file clocks could hide a quick second edit; step it on.
+  std::filesystem::last_write_time(path, before + std::chrono::seconds(2));
+}
+
+TEST(LiveReload, EditsRestartTheLevelAndABrokenFileShowsItsErrorWhileTheLastGoodLevelPlays) {
+  const std::string assets = CopyAssets("reload_assets");
+  const std::string level = assets + "/levels/hammer.json";
+  const std::string mouse = assets + "/templates/Mouse.json";
+  int stage = 0;
+  int64_t framesBefore = 0;
+  auto restarted = [&](const game::WindowProbe& w) { return w.session->scene().frameCount() < framesBefore; };
+  const int code = Drive(Options(assets, "hammer"), [&](const game::WindowProbe& w) -> bool {
+    plat::Scene& scene = w.session->scene();
+    switch (stage) {
+      case 0:  // the level file: a new sky
+        if (scene.frameCount() < 10) break;
+        framesBefore = scene.frameCount();
+        Rewrite(level, "0.93,\n   0.88", "0.25,\n   0.88");
+        ++stage;
+        break;
+      case 1:
+        if (!restarted(w)) break;
+        EXPECT_EQ(scene.sky().color.x, 0.25f);
+        EXPECT_TRUE(w.loadError.empty());
+        ++stage;
+        break;
+      case 2:  // a template the level placed
+        if (scene.frameCount() < 10) break;
+        framesBefore = scene.frameCount();
+        Rewrite(mouse, "\"name\": \"Tail\"", "\"name\": \"LongTail\"");
+        ++stage;
+        break;
+      case 3:
+        if (!restarted(w)) break;
+        EXPECT_NE(scene.FindByPath("MouseModel/LongTail"), nullptr);
+        ++stage;
+        break;
+      case 4:  // broken: the error shows, the level plays on
+        if (scene.frameCount() < 10) break;
+        framesBefore = scene.frameCount();
+        Rewrite(level, "\"objects\"", "\"objects\" oops");
+        ++stage;
+        break;
+      case 5:
+        if (restarted(w)) {
+          ADD_FAILURE() << "a broken file must not end the level being played";
+          return true;
+        }
+        if (w.loadError.empty()) break;
+        EXPECT_EQ(w.loadError.rfind("levels/hammer.json:", 0), 0u) << w.loadError;
+        EXPECT_EQ(w.loadError.find('\n'), std::string::npos);
+        framesBefore = scene.frameCount();
+        ++stage;
+        break;
+      case 6:
+        if (scene.frameCount() < framesBefore + 20) break;  // still playing
+        // Mended, and F5 rather than waiting for the watch.
+        Rewrite(level, "\"objects\" oops", "\"objects\"");
+        Key(SDLK_F5);
+        ++stage;
+        break;
+      case 7:
+        if (!restarted(w)) break;
+        EXPECT_TRUE(w.loadError.empty());
+        EXPECT_EQ(scene.sky().color.x, 0.25f);
+        return true;
+    }
+    return false;
+  });
+  if (code == -1) GTEST_SKIP() << "no window can be opened here";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(stage, 7);
+  std::filesystem::remove_all(assets);
+}
+
+}  // namespace
