@@ -250,8 +250,27 @@ Animator::Bone* Animator::FindBone(const std::string& name) {
   return stored.object ? &stored : nullptr;
 }
 
+void Animator::RestPose() {
+  for (auto& kv : bones_) {
+    SceneObject* o = kv.second.object.Get();
+    if (!o || !Posable(*o)) continue;
+    o->SetLocalPosition(kv.second.restPosition);
+    o->SetLocalRotation(kv.second.restRotation);
+  }
+}
+
 void Animator::Animate(float dt) {
   if (!enabled_ || !Resolve()) return;
+  if (bones_.empty()) {
+    // Every bone any clip moves, met now while the character stands at rest,
+    // so each keeps its true rest pose even if it first moves after a ragdoll.
+    for (const auto& kv : data_->clips)
+      for (const AnimTrack& track : kv.second.tracks) FindBone(track.bone);
+  }
+  if (retake_) {
+    retake_ = false;
+    RestPose();
+  }
   const AnimState* chosen = nullptr;
   for (const AnimState& s : data_->states) {
     bool ok = true;
@@ -266,10 +285,25 @@ void Animator::Animate(float dt) {
   }
   if (!chosen) return;
   if (chosen->name != state_) {
+    // A new clip starts from the rest pose: what the last one moved and
+    // this one does not (a runner's legs under a catch) stands at rest.
+    if (!state_.empty()) RestPose();
     state_ = chosen->name;
     time_ = 0.0f;
   } else {
     time_ += dt * speed;
+  }
+  // IK bends its chains on top of the clip every frame; a chain bone the
+  // clip leaves alone (a forearm, a hand) goes back to rest first, so a
+  // released goal lets the limb fall back instead of staying bent.
+  for (const IkChain& chain : data_->ik) {
+    if (!chain.valid()) continue;
+    for (const std::string* name : {&chain.upper, &chain.lower, &chain.end}) {
+      if (name->empty()) continue;
+      Bone* bone = FindBone(*name);
+      SceneObject* o = bone ? bone->object.Get() : nullptr;
+      if (o && Posable(*o)) o->SetLocalRotation(bone->restRotation);
+    }
   }
   const AnimClip& clip = data_->clips.at(chosen->clip);
   float t = time_;

@@ -10,6 +10,7 @@ void Camera::DeclareFields(Fields& f) {
   f.Add("fieldOfView", fieldOfView);
   f.Add("nearClip", nearClip);
   f.Add("farClip", farClip);
+  f.Add("depth", depth);
 }
 
 void Camera::ScreenPointToRay(const Vec2& screen, const Vec2& screenSize, Vec3& origin,
@@ -109,6 +110,7 @@ void SpriteRenderer::DeclareFields(Fields& f) {
   f.Add("enabled", enabled);
   f.Add("sprite", sprite);
   f.Add("color", color);
+  f.Add("flat", flat);
 }
 
 void Light::DeclareFields(Fields& f) {
@@ -155,6 +157,7 @@ void Joystick::DeclareFields(Fields& f) {
   f.Add("horizontal", horizontal).Runtime();
   f.Add("vertical", vertical).Runtime();
   f.Add("radius", radius);
+  f.Add("shown", shown);
 }
 
 void Slider::DeclareFields(Fields& f) {
@@ -207,7 +210,14 @@ void Animator::DeclareFields(Fields& f) {
 void Animator::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  if (!enabled) scene().Note("ragdoll " + object().path());
+  if (!enabled) {
+    scene().Note("ragdoll " + object().path());
+  } else {
+    // Taking the character back from physics: the next posing first puts
+    // every bone at rest, so bones the clip does not move stand again too.
+    retake_ = true;
+    scene().Note("animated " + object().path());
+  }
 }
 
 bool Animator::GetBool(const std::string& name) const {

@@ -16,11 +16,14 @@ namespace plat {
 
 struct AnimControllerData;
 
-// A view camera. The view is the first active camera in hierarchy order.
+// A view camera. The view is the active camera of the greatest `depth`,
+// the first in hierarchy order among equals, so that a camera spawned with
+// a template (after every level object) can still take the view.
 class Camera : public Component {
   PLAT_COMPONENT(Camera)
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
+  float depth = 0.0f;
   float nearClip = 0.1f;
   float farClip = 500.0f;
   void DeclareFields(Fields& f) override;
@@ -102,6 +105,9 @@ class SpriteRenderer : public Component {
   bool enabled = true;
   std::string sprite;
   Vec3 color{1.0f, 1.0f, 1.0f};
+  // Lies in its object's x-z plane, sized by its x and z scale (a marker on
+  // the ground), instead of facing the camera.
+  bool flat = false;
   void DeclareFields(Fields& f) override;
 };
 
@@ -140,6 +146,9 @@ class Joystick : public Component {
   float horizontal = 0.0f;
   float vertical = 0.0f;
   float radius = 80.0f;  // pixels
+  // False for a level whose behaviours look the stick up but never read it:
+  // it is then neither drawn nor held by the finger, so a tap stays a tap.
+  bool shown = true;
   void DeclareFields(Fields& f) override;
   float Horizontal() const { return horizontal; }
   float Vertical() const { return vertical; }
@@ -255,6 +264,7 @@ class Animator : public Component {
     Quat restRotation;
   };
   bool Resolve();
+  void RestPose();  // every posable bone at its rest pose
   Bone* FindBone(const std::string& name);
 
   bool enabled_ = true;
@@ -264,6 +274,7 @@ class Animator : public Component {
   std::string state_;
   float time_ = 0.0f;
   bool resolved_ = false;
+  bool retake_ = false;  // re-enabled after a ragdoll: reset the skeleton first
   std::shared_ptr<const AnimControllerData> data_;
   std::map<std::string, Bone> bones_;
 };

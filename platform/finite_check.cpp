@@ -26,7 +26,8 @@ std::string Format(const Quat& q) {
 std::string CheckFinitePoses(Scene& scene) {
   // Local poses are enough: a world pose is finite when every local pose on
   // its chain is, and reading them costs nothing per level of depth.
-  for (SceneObject* o : scene.AllObjects()) {
+  std::string fault;
+  scene.ForEachObject([&](SceneObject* o) {
     std::string what;
     if (!Finite(o->localPosition())) {
       what = "position is " + FormatVec3(o->localPosition());
@@ -35,12 +36,13 @@ std::string CheckFinitePoses(Scene& scene) {
     } else if (!Finite(o->localScale())) {
       what = "scale is " + FormatVec3(o->localScale());
     } else {
-      continue;
+      return true;
     }
-    return "step " + std::to_string(scene.stepCount()) + ": " + OneLine(o->path()) + ": " + what +
-           ", not finite";
-  }
-  return "";
+    fault = "step " + std::to_string(scene.stepCount()) + ": " + OneLine(o->path()) + ": " + what +
+            ", not finite";
+    return false;
+  });
+  return fault;
 }
 
 }  // namespace plat

@@ -230,5 +230,5 @@ TEST(MotorcycleLevel, SameSeedAndScriptGiveTheSameStateInOneProcessAndInTwo) {
 TEST(MotorcycleLevel, StateHashIsPinned) {
   Play p("motorcycle", kLaunch, 1);
   p.Frames(200);
-  EXPECT_EQ(plat::StateHash(p.scene()), 0x939e494a33146fa8ull) << std::hex << plat::StateHash(p.scene());
+  EXPECT_EQ(plat::StateHash(p.scene()), 0x38eb5820b4f4262bull) << std::hex << plat::StateHash(p.scene());
 }
