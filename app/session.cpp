@@ -27,21 +27,24 @@ bool LevelSession::Open(const SessionOptions& options, std::string& error) {
   if (!loader_->LoadSettings(settings, error)) return false;
   settings.screenSize = options.screenSize;
   scene_ = std::make_unique<plat::Scene>(settings, options.seed);
-  if (!loader_->LoadLevel(options.level, *scene_, error)) {
+  const bool loaded = options.levelText.empty()
+                          ? loader_->LoadLevel(options.level, *scene_, error)
+                          : loader_->LoadLevelText(options.level, options.levelText, *scene_, error);
+  if (!loaded) {
     scene_.reset();
     return false;
   }
-  const std::string assets = options.assets;
+  const plat::Assets assets(options.assets);
   scene_->animations().SetSource(
       [assets](const std::string& name,
                std::string& err) -> std::shared_ptr<const plat::AnimControllerData> {
-        if (!plat::IsSafeAssetName(name)) {
-          err = "animation \"" + name + "\": not a valid name";
-          return nullptr;
-        }
+        // Through the same checks as levels and templates, so a symlink
+        // cannot lead an animation name out of the assets folder.
+        std::string path;
+        if (!assets.AnimationPath(name, path, err)) return nullptr;
         const std::string label = "animations/" + name + ".json";
         std::string text;
-        if (!plat::ReadAssetFile(assets + "/" + label, label, text, err)) return nullptr;
+        if (!plat::ReadAssetFile(path, label, text, err)) return nullptr;
         auto data = std::make_shared<plat::AnimControllerData>();
         if (!plat::ParseAnimController(text, label, *data, err)) return nullptr;
         return data;

@@ -19,6 +19,9 @@ struct SessionOptions {
   std::string level;
   uint64_t seed = 1;
   plat::Vec2 screenSize{540.0f, 960.0f};
+  // When set, the level is built from this text instead of its file (its
+  // templates and animations still come from the assets folder).
+  std::string levelText;
 };
 
 class LevelSession {

@@ -43,8 +43,12 @@ void LiveInput::Release() {
 }
 
 void LiveInput::MovePointer(const Vec2& p) { raw_.pointer = p; }
-void LiveInput::SetJoystick(const Vec2& v) { raw_.joystick = v; }
-void LiveInput::SetAxis(const std::string& name, float value) { raw_.axes[name] = value; }
+void LiveInput::SetJoystick(const Vec2& v) {
+  raw_.joystick = {plat::Clamp(v.x, -1.0f, 1.0f), plat::Clamp(v.y, -1.0f, 1.0f)};
+}
+void LiveInput::SetAxis(const std::string& name, float value) {
+  raw_.axes[name] = plat::Clamp(value, -1.0f, 1.0f);
+}
 void LiveInput::SetSlider(float value) {
   raw_.sliderSet = true;
   raw_.slider = value;
@@ -173,6 +177,8 @@ class WindowGame {
   bool scripted_ = false;
   plat::RawInput scriptRaw_;
   int64_t framesPlayed_ = 0;
+  int64_t stoppedFrames_ = 0;  // drawn while stopped by a non-finite pose
+  bool faultReported_ = false;
   size_t printed_ = 0;
 
   bool quit_ = false;
@@ -220,6 +226,9 @@ bool WindowGame::Open(const std::string& level) {
   live_ = LiveInput{};
   scriptRaw_ = plat::RawInput{};
   framesPlayed_ = 0;
+  stoppedFrames_ = 0;
+  if (faultReported_) paused_ = false;  // the pause was the stop, not the player's
+  faultReported_ = false;
   printed_ = 0;
   sliderDrag_ = stickHeld_ = false;
   if (!o_.record.empty()) {
@@ -420,7 +429,7 @@ void WindowGame::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     case SDLK_r: Open(o_.level); break;
     case SDLK_p: paused_ = !paused_; break;
     case SDLK_n:
-      if (paused_) {
+      if (paused_ && session_->runtime().fault().empty()) {
         session_->runtime().StepOnce();
         recorder_.Comment("a single step while paused at frame " +
                           std::to_string(session_->scene().frameCount()) +
@@ -530,6 +539,8 @@ void WindowGame::DebugUi() {
   ImDrawList* fg = ImGui::GetForegroundDrawList();
   std::string banner;
   if (paused_) banner = "PAUSED   N: one step   P: go on";
+  if (!session_->runtime().fault().empty())
+    banner = "STOPPED: " + session_->runtime().fault() + "   R: restart";
   if (clock_ < toastUntil_) banner += (banner.empty() ? "" : "   ") + toast_;
   if (!banner.empty()) {
     // At the bottom, clear of the debug windows that open at the top.
@@ -613,6 +624,16 @@ int WindowGame::Run() {
       session_->runtime().Frame(frameDt, raw);
       ++framesPlayed_;
       FlushTimeline();
+      if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
+        // Stopped where it went wrong, so the inspector can show the poses.
+        if (!faultReported_)
+          std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", "
+                    << fault << "\n";
+        faultReported_ = true;
+        paused_ = true;
+      }
+    } else if (!session_->runtime().fault().empty()) {
+      ++stoppedFrames_;  // so a run with --frames still ends
     }
 
     int w = 0, h = 0;
@@ -627,7 +648,7 @@ int WindowGame::Run() {
       SaveShot(w, h);
     }
     ctx_.Swap();
-    if (o_.frames >= 0 && framesPlayed_ >= o_.frames) quit_ = true;
+    if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;
   }
   recorder_.Close(framesPlayed_);
   if (!o_.quiet) {
@@ -635,7 +656,7 @@ int WindowGame::Run() {
     std::cout << "end: " << scene.frameCount() << " frames, " << scene.stepCount()
               << " physics steps, time scale " << plat::FormatFloat(scene.timeScale()) << "\n";
   }
-  return 0;
+  return session_->runtime().fault().empty() ? 0 : 5;
 }
 
 }  // namespace

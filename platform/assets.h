@@ -26,6 +26,8 @@ class Assets {
   // the assets folder (a symlink pointing outside counts as leaving).
   bool LevelPath(const std::string& name, std::string& path, std::string& error) const;
   bool TemplatePath(const std::string& name, std::string& path, std::string& error) const;
+  // animations/NAME.json, checked the same way.
+  bool AnimationPath(const std::string& name, std::string& path, std::string& error) const;
 
   // Names of levels/*.json, sorted; files whose names are not safe are left out.
   std::vector<std::string> ListLevels() const;
@@ -49,9 +51,29 @@ bool ReadAssetFile(const std::string& path, const std::string& label, std::strin
 std::string DescribeJson(const nlohmann::ordered_json& value);
 // A JSON number that fits a float; false for anything else.
 bool JsonToFloat(const nlohmann::ordered_json& value, float& out);
+// What is wrong with a value that should be an array of `size` numbers:
+// "array with a number too large at [1]" where DescribeJson alone would
+// answer "array of 3" to "expected [x, y, z]".
+std::string DescribeNumbers(const nlohmann::ordered_json& value, size_t size);
 
-// Parses JSON text; on failure `error` is "LABEL:LINE:COL: malformed JSON: ...".
+// Arrays and objects in a file may nest this deep. Past it the text is
+// refused before it is parsed, so no walk over a parsed file can run out of
+// stack however it is written.
+constexpr int kMaxJsonNesting = 1000;
+
+// Parses JSON text; on failure `error` is "LABEL:LINE:COL: malformed JSON: ..."
+// (or "LABEL:LINE:COL: arrays and objects nest deeper than ...").
 bool ParseAssetJson(const std::string& text, const std::string& label, nlohmann::ordered_json& out,
                     std::string& error);
+
+// The settings in the text of a project.json; `out` changes only on success.
+bool ParseSettings(const std::string& text, const std::string& label, SceneSettings& out,
+                   std::string& error);
+
+// What the physics simulates soundly (docs/scene-format.md gives the
+// measurements behind each limit). Past them Bullet loses bodies to
+// overflowing bounds or turns poses into NaN.
+constexpr float kMaxGravity = 1e3f;       // |gravity|, m/s^2
+constexpr float kMaxFixedStep = 0.1f;     // seconds per physics step
 
 }  // namespace plat

@@ -78,6 +78,13 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
     fputs("1 press\n2 wiggle\n", f);
     fclose(f);
   }
+  const std::string nanScript = ::testing::TempDir() + "nan_script.txt";
+  {
+    FILE* f = fopen(nanScript.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("1 press\n2 joystick nan 0\n", f);
+    fclose(f);
+  }
   struct Case {
     std::string args;
     std::string message;
@@ -86,6 +93,9 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
                         Case{"--size 10x", "--size needs"}, Case{"--frame-dt 0", "--frame-dt needs"},
                         Case{"--input /nonexistent/script.txt", "cannot open input script"},
                         Case{"--input " + script, "bad_script.txt:2: unknown command 'wiggle'"},
+                        Case{"--input " + nanScript, "nan_script.txt:2: joystick: 'nan' is not a finite"},
+                        // A folder used to play as an empty script, exit 0.
+                        Case{"--input " + ::testing::TempDir(), ": is a folder, not an input script"},
                         Case{"--trace Nope.position", "--trace"}}) {
     Result r = RunGame(Game() + " --level motorcycle --headless --frames 1 " + c.args +
                    " 2>&1 >/dev/null");
@@ -121,4 +131,43 @@ TEST(GameBinary, TraceHasAHeaderAndALinePerStep) {
     EXPECT_EQ(line, std::to_string(rows) + "\t1\t1");
   }
   EXPECT_EQ(rows, 50);
+}
+
+TEST(GameBinary, ListingNoLevelsIsAnError) {
+  const std::string empty = ::testing::TempDir() + "no_levels";
+  fs::create_directories(empty + "/levels");
+  for (const std::string& assets : {empty, empty + "/missing"}) {
+    Result r = RunGame(Game() + " --list --assets " + assets + " 2>&1");
+    EXPECT_EQ(r.exitCode, 3) << assets << ": " << r.out;
+    EXPECT_EQ(r.out, "game: --list: no levels in " + assets + "/levels\n");
+  }
+}
+
+TEST(GameBinary, ANonFinitePoseStopsTheRunWithOneLine) {
+  // A puck pushed at 3e38 m/s leaves the float range within a few steps.
+  const std::string script = ::testing::TempDir() + "push.txt";
+  {
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    // A fixed frame time, so the window steps as the headless run does.
+    fputs("1 joystick 1 0\n1 dt 0.02\n", f);
+    fclose(f);
+  }
+  Result r = RunGame(Game() + " --assets " + std::string(TESTS_DATA_DIR) +
+                     "/runaway --level runaway --headless --quiet --dump --frames 600 --input " +
+                     script + " 2>&1 >/dev/null");
+  EXPECT_EQ(r.exitCode, 5) << r.out;
+  EXPECT_EQ(Lines(r.out), 1) << r.out;
+  EXPECT_EQ(r.out.rfind("game: level runaway: frame ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(": Puck: position is ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("), not finite\n"), std::string::npos) << r.out;
+
+  // The window stops on that frame too, shows it and keeps drawing until
+  // the player quits (here: until --frames have been drawn).
+  Result window = RunGame("SDL_VIDEODRIVER=offscreen " + Game() + " --assets " +
+                          std::string(TESTS_DATA_DIR) +
+                          "/runaway --level runaway --quiet --frames 30 --input " + script +
+                          " 2>&1 >/dev/null");
+  EXPECT_EQ(window.exitCode, 5) << window.out;
+  EXPECT_EQ(window.out, r.out);
 }
