@@ -1,7 +1,9 @@
 #include "app/input_script.h"
 
-#include <fstream>
 #include <sstream>
+
+#include "app/asset_files.h"
+#include "platform/assets.h"
 
 namespace game {
 
@@ -68,14 +70,23 @@ bool InputScript::Parse(const std::string& text, const std::string& name, std::s
 }
 
 bool InputScript::LoadFile(const std::string& path, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  std::string text;
+  if (!ReadWholeFile(path, text, error)) {
     error = path + ": cannot open input script";
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return Parse(ss.str(), path, error);
+  return Parse(text, path, error);
+}
+
+bool InputScript::LoadAsset(const std::string& assets, const std::string& name, std::string& error) {
+  const std::string file = "scripts/" + name + ".txt";
+  std::string text;
+  if (!plat::IsSafeAssetName(name)) {
+    error = file + ": not a valid script name";
+    return false;
+  }
+  if (!plat::Assets(OpenAssets(assets)).Read(file, text, error)) return false;
+  return Parse(text, file, error);
 }
 
 double InputScript::Apply(int64_t frame, plat::RawInput& raw, double defaultDt) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/asset_files.h"
 #include "app/contact_sheet.h"
 #include "app/input_script.h"
 #include "app/session.h"
@@ -189,9 +190,14 @@ int RunMain(int argc, char** argv) {
     return 0;
   }
   if (o.assets.empty()) o.assets = DefaultAssetsDir();
+  if (!AssetsExist(o.assets)) {
+    std::cerr << "game: no assets folder at " << o.assets
+              << " (give --assets DIR, or set GAME_ASSETS)\n";
+    return 2;
+  }
   if (o.list) {
     plat::Registry registry;
-    plat::SceneLoader loader(registry, o.assets);
+    plat::SceneLoader loader(registry, OpenAssets(o.assets));
     for (const std::string& name : loader.ListLevels()) std::cout << name << "\n";
     return 0;
   }

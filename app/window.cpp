@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/asset_files.h"
 #include "app/catalogue.h"
 #include "app/input_script.h"
 #include "app/live_reload.h"
@@ -560,7 +561,7 @@ void WindowGame::SaveShot(int width, int height) {
 int WindowGame::Run() {
   {
     plat::Registry registry;
-    plat::SceneLoader loader(registry, o_.assets);
+    plat::SceneLoader loader(registry, OpenAssets(o_.assets));
     levels_ = loader.ListLevels();
   }
   if (!o_.inputFile.empty()) {
@@ -652,7 +653,7 @@ int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver&
   if (!ctx.Create(co, windowError)) return 4;
   plat::render::SceneView view;
   std::string error;
-  if (!view.Init(o.assets, ctx.window(), ctx.glContext(), error)) {
+  if (!view.Init(OpenAssets(o.assets), ctx.window(), ctx.glContext(), error)) {
     std::cerr << "game: " << error << "\n";
     return 4;
   }
@@ -676,7 +677,7 @@ bool SaveScreenshot(LevelSession& session, const RunOptions& o, const std::strin
   co.vsync = false;
   if (!ctx.Create(co, error)) return false;
   plat::render::SceneView view;
-  if (!view.Init(o.assets, nullptr, ctx.glContext(), error)) return false;
+  if (!view.Init(OpenAssets(o.assets), nullptr, ctx.glContext(), error)) return false;
   plat::render::Image image;
   const bool ok = plat::render::RenderImage(view, session.scene(), w, h, image, error) &&
                   plat::render::WritePng(path, image, error);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "app/asset_files.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "platform/render/capture.h"
@@ -44,7 +45,7 @@ struct Rig {
     co.height = kHeight;
     co.offscreen = true;
     co.vsync = false;
-    ok = context.Create(co, error) && view.Init(game::DefaultAssetsDir(), nullptr, context.glContext(), error) &&
+    ok = context.Create(co, error) && view.Init(game::OpenAssets(game::DefaultAssetsDir()), nullptr, context.glContext(), error) &&
          target.Create(kWidth, kHeight, error) && script.Parse("1 press\n91 release\n", "launch", error) &&
          Restart(error);
     if (!ok) std::fprintf(stderr, "frame_bench: %s\n", error.c_str());

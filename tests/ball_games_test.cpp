@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/asset_files.h"
 #include "app/session.h"
 #include "fixture.h"
 #include "level_play.h"
@@ -522,7 +523,7 @@ TEST(BallGameLevels, AThrowerWithoutItsHandOrAMarkerWithoutItsTargetIsRefused) {
       << R"({"objects": [{"name": "P"}, {"name": "C", "components": [)"
       << R"({"type": "TrashControll", "Player": "P"}]}]})";
   plat::Registry registry = game::MakeRegistry();
-  plat::SceneLoader loader(registry, root.string());
+  plat::SceneLoader loader(registry, game::OpenAssets(root.string()));
   struct Case {
     const char* level;
     const char* error;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include "app/asset_files.h"
+#include "app/session.h"
 
 namespace fs = std::filesystem;
 
@@ -100,7 +104,7 @@ TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {
   EXPECT_NE(list.out.find("motorcycle\n"), std::string::npos);
 
   Result play = RunGame(Game() + " --level motorcycle --headless --frames 150 --input " +
-                    std::string(GAME_ASSETS_DIR) + "/scripts/motorcycle_launch.txt");
+                    game::DefaultAssetsDir() + "/scripts/motorcycle_launch.txt");
   EXPECT_EQ(play.exitCode, 0) << play.out;
   EXPECT_NE(play.out.find("frame 1 step 0: view cam1\n"), std::string::npos) << play.out;
   EXPECT_NE(play.out.find("frame 91 step 75: ragdoll Banana\n"), std::string::npos) << play.out;
@@ -121,4 +125,39 @@ TEST(GameBinary, TraceHasAHeaderAndALinePerStep) {
     EXPECT_EQ(line, std::to_string(rows) + "\t1\t1");
   }
   EXPECT_EQ(rows, 50);
+}
+
+// Nothing of the build machine is built in: a copy of the game in a build
+// folder's shape (assets beside it) or an install's (bin/ and share/) finds
+// its assets from wherever it is started, and with none it says where to
+// point it.
+TEST(GameBinary, FindsItsAssetsBesideItselfWhereverItIsCopied) {
+  const fs::path root = fs::path(::testing::TempDir()) / ("relocated_" + std::to_string(getpid()));
+  struct Layout {
+    const char* exe;
+    const char* assets;  // linked to the real assets; null: none at all
+  } layouts[] = {{"moved-build/game", "moved-build/assets"},
+                 {"prefix/bin/game", "prefix/share/physics_gags/assets"},
+                 {"lonely/game", nullptr}};
+  for (const Layout& l : layouts) {
+    const fs::path exe = root / l.exe;
+    fs::create_directories(exe.parent_path());
+    fs::copy_file(GAME_FILE, exe, fs::copy_options::overwrite_existing);
+    if (l.assets) {
+      fs::create_directories((root / l.assets).parent_path());
+      fs::create_directory_symlink(fs::absolute(game::DefaultAssetsDir()), root / l.assets);
+    }
+    Result r = RunGame("cd / && env -u GAME_ASSETS " + std::string(GAME_EMULATOR) + exe.string() +
+                       " --level hammer --headless --frames 3 2>&1");
+    if (l.assets) {
+      EXPECT_EQ(r.exitCode, 0) << l.exe << ": " << r.out;
+      EXPECT_NE(r.out.find("end: 3 frames"), std::string::npos) << l.exe << ": " << r.out;
+    } else {
+      EXPECT_EQ(r.exitCode, 2) << r.out;
+      EXPECT_NE(r.out.find("no assets folder at " + (exe.parent_path() / "assets").string()),
+                std::string::npos)
+          << r.out;
+    }
+  }
+  fs::remove_all(root);
 }

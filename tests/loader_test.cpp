@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/asset_files.h"
 #include "platform/assets.h"
 #include "platform/components.h"
 #include "platform/physics.h"
@@ -114,7 +115,7 @@ struct Loaded {
   std::string error;
   bool ok = false;
 
-  Loaded(const std::string& assets, const std::string& level) : loader(registry, assets) {
+  Loaded(const std::string& assets, const std::string& level) : loader(registry, game::OpenAssets(assets)) {
     ok = loader.LoadLevel(level, scene, error);
   }
   SceneObject* At(const std::string& path) { return scene.FindByPath(path); }
@@ -231,7 +232,7 @@ TEST(SceneLoader, SpawnBuildsAFreshInstanceEveryTime) {
 
 TEST(SceneLoader, FailedSpawnLeavesNothingBehind) {
   plat::Registry registry = MakeRegistry();
-  plat::SceneLoader loader(registry, Data("bad"));
+  plat::SceneLoader loader(registry, game::OpenAssets(Data("bad")));
   plat::Scene scene{plat::SceneSettings{}};
   std::string error;
   EXPECT_EQ(loader.Instantiate(scene, "Dangling", error), nullptr);
@@ -401,31 +402,36 @@ TEST(Assets, SymlinkOutOfTheFolderIsRefused) {
   TempAssets dir;
   fs::create_symlink(fs::path(Data("game")) / "levels" / "garage.json",
                      fs::path(dir.root()) / "levels" / "out.json");
-  plat::Assets assets(dir.root());
-  std::string path, error;
-  EXPECT_FALSE(assets.LevelPath("out", path, error));
+  fs::create_directories(fs::path(dir.root()) / "levels" / "folder.json");
+  plat::Assets assets(game::OpenAssets(dir.root()));
+  std::string text, error;
+  EXPECT_FALSE(assets.Read("levels/out.json", text, error));
   EXPECT_EQ(error, "levels/out.json: leads outside the assets folder");
   EXPECT_TRUE(assets.ListLevels().empty());
-  EXPECT_TRUE(assets.LevelPath("missing", path, error));  // not there is not unsafe
+  EXPECT_FALSE(assets.Read("levels/folder.json", text, error));
+  EXPECT_EQ(error, "levels/folder.json: not a regular file");
+  // Not there is not unsafe, and says so.
+  EXPECT_FALSE(assets.ReadIfPresent("levels/missing.json", text, error));
+  EXPECT_EQ(error, "");
 }
 
 TEST(Assets, ListsSafeLevelFilesSorted) {
-  plat::Assets assets(Data("listing"));
+  plat::Assets assets(game::OpenAssets(Data("listing")));
   EXPECT_EQ(assets.ListLevels(), (std::vector<std::string>{"a", "b", "with space"}));
-  EXPECT_TRUE(plat::Assets(Data("no-such-folder")).ListLevels().empty());
+  EXPECT_TRUE(plat::Assets(game::OpenAssets(Data("no-such-folder"))).ListLevels().empty());
 }
 
 TEST(Assets, ProjectSettings) {
   plat::SceneSettings s;
   std::string error;
-  ASSERT_TRUE(plat::Assets(Data("game")).LoadSettings(s, error)) << error;
+  ASSERT_TRUE(plat::Assets(game::OpenAssets(Data("game"))).LoadSettings(s, error)) << error;
   EXPECT_EQ(s.fixedStep, 0.01f);
   EXPECT_EQ(s.maxStepsPerFrame, 4);
   EXPECT_EQ(s.physics.gravity, Vec3(0, -20, 0));
 
   TempAssets dir;
   plat::SceneSettings defaults;
-  ASSERT_TRUE(plat::Assets(dir.root()).LoadSettings(defaults, error)) << error;  // no project.json
+  ASSERT_TRUE(plat::Assets(game::OpenAssets(dir.root())).LoadSettings(defaults, error)) << error;  // no project.json
   EXPECT_EQ(defaults.fixedStep, 0.02f);
   EXPECT_EQ(defaults.maxStepsPerFrame, 8);
   EXPECT_EQ(defaults.physics.gravity, Vec3(0, -9.81f, 0));
@@ -444,7 +450,7 @@ TEST(Assets, ProjectSettings) {
   for (const BadCase& c : bad) {
     dir.Write("project.json", c.input);
     plat::SceneSettings out;
-    EXPECT_FALSE(plat::Assets(dir.root()).LoadSettings(out, error)) << c.input;
+    EXPECT_FALSE(plat::Assets(game::OpenAssets(dir.root())).LoadSettings(out, error)) << c.input;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     EXPECT_EQ(out.fixedStep, 0.02f) << "a bad file must leave the settings alone";
   }

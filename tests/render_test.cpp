@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "app/asset_files.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "app/window.h"
@@ -47,7 +48,7 @@ class Offscreen : public ::testing::Test {
     o.vsync = false;
     std::string error;
     if (!context_.Create(o, error)) GTEST_SKIP() << "no GL ES 3 context can be created here: " << error;
-    ASSERT_TRUE(view_.Init(game::DefaultAssetsDir(), nullptr, context_.glContext(), error)) << error;
+    ASSERT_TRUE(view_.Init(game::OpenAssets(game::DefaultAssetsDir()), nullptr, context_.glContext(), error)) << error;
   }
   void TearDown() override {
     view_.Shutdown();

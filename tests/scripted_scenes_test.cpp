@@ -14,6 +14,7 @@
 #include "characters/ragdoll_members.h"
 #include "fixture.h"
 #include "level_play.h"
+#include "app/asset_files.h"
 #include "levels/action/voxel_gravity.h"
 #include "levels/game_types.h"
 #include "levels/vehicles/pirates.h"
@@ -509,7 +510,7 @@ TEST(ScriptedScenes, ScenesMissingWhatTheirBehavioursNeedAreRefused) {
        "levels/fire.json: Muzzle: FireController.sc: required reference is not set"},
   };
   plat::Registry registry = game::MakeRegistry();
-  plat::SceneLoader loader(registry, root.string());
+  plat::SceneLoader loader(registry, game::OpenAssets(root.string()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     std::ofstream(root / "levels" / (std::string(c.level) + ".json")) << c.json;

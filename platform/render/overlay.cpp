@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <iostream>
 
 #include "platform/components.h"
 #include "platform/render/gl_context.h"
@@ -17,15 +17,26 @@ namespace plat::render {
 
 namespace {
 
-// Looked for in order; ImGui's built-in font stands in without them.
-const char* kUiFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-const char* kSmallFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+// Shipped with the assets; ImGui's built-in font stands in without them.
+const char* kUiFont = "fonts/DejaVuSans-Bold.ttf";
+const char* kSmallFont = "fonts/DejaVuSans.ttf";
 const float kUiFontPixels = 56.0f;  // rasterised large; smaller texts scale down cleanly
 
-const char* FirstFile(const char* const* names, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (std::ifstream(names[i]).good()) return names[i];
-  return nullptr;
+// The font's bytes, kept by the overlay: the atlas reads them while it lives.
+ImFont* AddFont(ImGuiIO& io, const AssetReader* assets, const char* file, float pixels,
+                std::string& keep) {
+  std::string why;
+  if (assets && assets->Read(file, keep, why) == AssetReader::Status::kRead && !keep.empty() &&
+      keep.size() < static_cast<size_t>(INT32_MAX)) {
+    ImFontConfig cfg;
+    cfg.FontDataOwnedByAtlas = false;
+    return io.Fonts->AddFontFromMemoryTTF(keep.data(), static_cast<int>(keep.size()), pixels, &cfg);
+  }
+  std::cerr << "overlay: " << file << ": " << (why.empty() ? "cannot read" : why)
+            << "; using the built-in font\n";
+  ImFontConfig cfg;
+  cfg.SizePixels = pixels;
+  return io.Fonts->AddFontDefault(&cfg);
 }
 
 ImU32 Colour(const Vec3& c, float a = 1.0f) {
@@ -48,7 +59,7 @@ Vec2 JoystickRest(const Vec2& s) { return {s.x * 0.5f, s.y * 0.2f}; }
 
 Overlay::~Overlay() { Shutdown(); }
 
-bool Overlay::Init(SDL_Window* window, void* glContext, std::string& error) {
+bool Overlay::Init(SDL_Window* window, void* glContext, const AssetReader* assets, std::string& error) {
   Shutdown();
   IMGUI_CHECKVERSION();
   ImGuiContext* ctx = ImGui::CreateContext();
@@ -60,19 +71,8 @@ bool Overlay::Init(SDL_Window* window, void* glContext, std::string& error) {
   ImGui::StyleColorsDark();
   ImGui::GetStyle().WindowRounding = 6.0f;
 
-  if (const char* small = FirstFile(kSmallFonts, std::size(kSmallFonts)))
-    io.Fonts->AddFontFromFileTTF(small, 16.0f);
-  else
-    io.Fonts->AddFontDefault();
-  ImFont* ui = nullptr;
-  if (const char* big = FirstFile(kUiFonts, std::size(kUiFonts))) {
-    ui = io.Fonts->AddFontFromFileTTF(big, kUiFontPixels);
-  } else {
-    ImFontConfig cfg;
-    cfg.SizePixels = kUiFontPixels;
-    ui = io.Fonts->AddFontDefault(&cfg);
-  }
-  uiFont_ = ui;
+  AddFont(io, assets, kSmallFont, 16.0f, smallFontBytes_);
+  uiFont_ = AddFont(io, assets, kUiFont, kUiFontPixels, uiFontBytes_);
 
   sdl_ = window != nullptr;
   if (sdl_ && !ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {

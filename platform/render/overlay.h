@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/asset_reader.h"
 #include "platform/scene.h"
 
 struct SDL_Window;
@@ -52,7 +53,8 @@ class Overlay {
 
   // With a window, SDL feeds ImGui its input and size (pass its events to
   // ProcessEvent); without one, BeginFrame sets the size.
-  bool Init(SDL_Window* window, void* glContext, std::string& error);
+  // Fonts are read from fonts/ of `assets`.
+  bool Init(SDL_Window* window, void* glContext, const AssetReader* assets, std::string& error);
   void Shutdown();
   bool ProcessEvent(const void* sdlEvent);
 
@@ -71,6 +73,7 @@ class Overlay {
   bool sdl_ = false;
   void* context_ = nullptr;
   void* uiFont_ = nullptr;
+  std::string smallFontBytes_, uiFontBytes_;
   int width_ = 0, height_ = 0;
 };
 

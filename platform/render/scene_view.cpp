@@ -4,14 +4,13 @@
 
 namespace plat::render {
 
-bool SceneView::Init(const std::string& assetsDir, SDL_Window* window, void* glContext,
-                     std::string& error) {
+bool SceneView::Init(AssetReaderPtr assets, SDL_Window* window, void* glContext, std::string& error) {
   Shutdown();
-  if (!renderer_.Init(assetsDir, error)) {
+  if (!renderer_.Init(assets, error)) {
     renderer_.Shutdown();
     return false;
   }
-  if (!overlay_.Init(window, glContext, error)) {
+  if (!overlay_.Init(window, glContext, assets.get(), error)) {
     renderer_.Shutdown();
     return false;
   }

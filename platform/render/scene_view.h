@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/asset_reader.h"
 #include "platform/render/image.h"
 #include "platform/render/overlay.h"
 #include "platform/render/renderer.h"
@@ -17,7 +18,8 @@ namespace plat::render {
 class SceneView {
  public:
   // `window` may be null (offscreen: no SDL input for the overlay).
-  bool Init(const std::string& assetsDir, SDL_Window* window, void* glContext, std::string& error);
+  // Textures and fonts come from `assets`.
+  bool Init(AssetReaderPtr assets, SDL_Window* window, void* glContext, std::string& error);
   void Shutdown();  // with the context still current
 
   // Into the bound framebuffer. `debugUi` may add ImGui windows.
