@@ -152,6 +152,9 @@ class WindowGame {
   void DebugUi();
   void Toast(const std::string& text);
   void SaveShot(int width, int height);
+  void HandleLifecycle(const SDL_Event& e);
+  void LetGo();
+  bool suspended() const { return background_ || unfocused_; }
 
   RunOptions o_;
   plat::render::GlContext& ctx_;
@@ -178,6 +181,12 @@ class WindowGame {
 
   bool quit_ = false;
   bool paused_ = false;
+  // The app lifecycle: a phone sends the app to the background, a desktop
+  // takes the focus away. Either stops the level until it comes back.
+  bool background_ = false;
+  bool unfocused_ = false;
+  double lastRealDt_ = 0.0;
+  int lowMemoryFrees_ = 0;
   bool inspector_ = false;
   bool shotWanted_ = false;
   std::string toast_;
@@ -253,11 +262,46 @@ void WindowGame::ShowMenu() {
   menu_.Show(o_.level);
   held_ = TouchButton::kNone;
   // A finger held on the level when the menu opens lets go of it there.
+  LetGo();
+}
+
+void WindowGame::LetGo() {
   live_.Release();
   sliderDrag_ = false;
   if (stickHeld_) {
     stickHeld_ = false;
     live_.SetJoystick({0.0f, 0.0f});
+  }
+}
+
+void WindowGame::HandleLifecycle(const SDL_Event& e) {
+  const bool was = suspended();
+  switch (e.type) {
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND: background_ = true; break;
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND: background_ = false; break;
+    case SDL_APP_TERMINATING: quit_ = true; break;
+    case SDL_APP_LOWMEMORY:
+      // What is drawn again from its files when next needed; the level's
+      // own state is never given up.
+      view_.renderer().FreeCaches();
+      thumbs_.Clear();
+      ++lowMemoryFrees_;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        unfocused_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+        unfocused_ = false;
+      break;
+    default: break;
+  }
+  // Fingers on the glass when the app leaves are not held when it returns.
+  if (!was && suspended()) {
+    fingerDown_ = mouseDown_ = false;
+    held_ = TouchButton::kNone;
+    LetGo();
   }
 }
 
@@ -269,6 +313,9 @@ WindowProbe WindowGame::Probe() {
   p.loadError = loadError_;
   p.session = session_.get();
   p.screen = session_->scene().settings().screenSize;
+  p.suspended = suspended();
+  p.lastRealDt = lastRealDt_;
+  p.lowMemoryFrees = lowMemoryFrees_;
   return p;
 }
 
@@ -458,6 +505,13 @@ void WindowGame::HandleEvent(const SDL_Event& e) {
   plat::render::Overlay& ui = view_.overlay();
   switch (e.type) {
     case SDL_QUIT: quit_ = true; break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+    case SDL_APP_TERMINATING:
+    case SDL_APP_LOWMEMORY:
+    case SDL_WINDOWEVENT: HandleLifecycle(e); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       // Esc always quits; other keys belong to a debug window while it types.
@@ -530,6 +584,7 @@ void WindowGame::DebugUi() {
   ImDrawList* fg = ImGui::GetForegroundDrawList();
   std::string banner;
   if (paused_) banner = "PAUSED   N: one step   P: go on";
+  else if (unfocused_) banner = "PAUSED while the window is not focused";
   if (clock_ < toastUntil_) banner += (banner.empty() ? "" : "   ") + toast_;
   if (!banner.empty()) {
     // At the bottom, clear of the debug windows that open at the top.
@@ -578,12 +633,18 @@ int WindowGame::Run() {
   uint64_t last = SDL_GetPerformanceCounter();
   while (!quit_) {
     if (driver_ && !driver_(Probe())) break;
+    // Suspended, the loop sleeps in the event queue instead of spinning.
+    const bool wasSuspended = suspended();
+    if (wasSuspended) SDL_WaitEventTimeout(nullptr, 100);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       view_.overlay().ProcessEvent(&e);
       HandleEvent(e);
     }
     if (quit_) break;
+    // The clock starts again from the moment the app came back: the time
+    // away is not played.
+    if (wasSuspended) last = SDL_GetPerformanceCounter();
     const uint64_t now = SDL_GetPerformanceCounter();
     const double real = static_cast<double>(now - last) / freq;
     last = now;
@@ -596,9 +657,12 @@ int WindowGame::Run() {
       nextPoll_ = clock_ + 0.25;
       if (watch_.Changed(*session_)) Reload();
     }
-    if (menu_.visible()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
+    // In the background there may be no surface to draw on at all.
+    if (background_) continue;
+    if (menu_.visible() && !suspended()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
 
-    if (!paused_ && !menu_.visible()) {
+    if (!paused_ && !menu_.visible() && !suspended()) {
+      lastRealDt_ = real;
       plat::Scene& scene = session_->scene();
       const int64_t frame = scene.frameCount() + 1;
       std::string lines;
@@ -644,6 +708,8 @@ int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver&
   // On a phone the back key comes to the game (it opens the menu) instead of
   // closing the app.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // Every level is framed for a portrait screen; a phone must not turn it.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
   plat::render::GlContext ctx;
   plat::render::ContextOptions co;
   co.title = "Physics gags - " + o.level;
@@ -657,6 +723,9 @@ int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver&
     std::cerr << "game: " << error << "\n";
     return 4;
   }
+  float dpi = 0.0f;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(ctx.window()), &dpi, nullptr, nullptr) == 0)
+    view.overlay().SetDisplayDpi(dpi);
   int code = 0;
   {
     WindowGame game(o, ctx, view, driver);

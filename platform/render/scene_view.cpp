@@ -26,19 +26,20 @@ void SceneView::Shutdown() {
 }
 
 void SceneView::Draw(Scene& scene, int width, int height, float dt, const ControlsView& controls,
-                     const std::function<void()>& debugUi) {
+                     const std::function<void()>& debugUi, float framebufferScale) {
   renderer_.Draw(scene, width, height);
-  overlay_.BeginFrame(width, height, dt);
+  overlay_.BeginFrame(scene.settings().screenSize, width, height, dt, framebufferScale);
   overlay_.DrawLevelUi(scene, controls);
   if (debugUi) debugUi();
   overlay_.EndFrame();
 }
 
-bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error) {
+bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error,
+                 float framebufferScale) {
   OffscreenTarget target;
   if (!target.Create(width, height, error)) return false;
   target.Bind();
-  view.Draw(scene, width, height, 1.0f / 60.0f, ControlsView{});
+  view.Draw(scene, width, height, 1.0f / 60.0f, ControlsView{}, {}, framebufferScale);
   out = ReadPixels(width, height);
   BindDefaultFramebuffer();
   return true;

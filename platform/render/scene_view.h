@@ -23,8 +23,9 @@ class SceneView {
   void Shutdown();  // with the context still current
 
   // Into the bound framebuffer. `debugUi` may add ImGui windows.
+  // Offscreen, `framebufferScale` drawable pixels make one display unit.
   void Draw(Scene& scene, int width, int height, float dt, const ControlsView& controls,
-            const std::function<void()>& debugUi = {});
+            const std::function<void()>& debugUi = {}, float framebufferScale = 1.0f);
 
   SceneRenderer& renderer() { return renderer_; }
   Overlay& overlay() { return overlay_; }
@@ -36,6 +37,9 @@ class SceneView {
 };
 
 // The scene as it is now, drawn into a `width` x `height` picture of its own.
-bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error);
+// `framebufferScale` 2 draws it as a high-DPI window does, at half the
+// display units across.
+bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error,
+                 float framebufferScale = 1.0f);
 
 }  // namespace plat::render
