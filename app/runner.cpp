@@ -20,7 +20,7 @@ const char* kUsage =
     "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
     "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
     "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n"
-    "            [--contact-sheet DIR]\n";
+    "            [--contact-sheet DIR] [--egl]\n";
 
 bool ParseInt(const std::string& s, int64_t& out) {
   try {
@@ -62,6 +62,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       o.headless = true;
     } else if (a == "--dump") {
       o.dump = true;
+    } else if (a == "--egl") {
+      o.egl = true;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a == "--help" || a == "-h") {

@@ -715,8 +715,10 @@ int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver&
   co.title = "Physics gags - " + o.level;
   co.width = static_cast<int>(o.size.x);
   co.height = static_cast<int>(o.size.y);
+  co.egl = o.egl;
   windowError.clear();
   if (!ctx.Create(co, windowError)) return 4;
+  if (!o.quiet) std::cout << "game: window on " << ctx.Description() << "\n";
   plat::render::SceneView view;
   std::string error;
   if (!view.Init(OpenAssets(o.assets), ctx.window(), ctx.glContext(), error)) {
@@ -744,6 +746,7 @@ bool SaveScreenshot(LevelSession& session, const RunOptions& o, const std::strin
   co.height = h;
   co.offscreen = true;
   co.vsync = false;
+  co.egl = o.egl;
   if (!ctx.Create(co, error)) return false;
   plat::render::SceneView view;
   if (!view.Init(OpenAssets(o.assets), nullptr, ctx.glContext(), error)) return false;

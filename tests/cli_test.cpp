@@ -161,3 +161,24 @@ TEST(GameBinary, FindsItsAssetsBesideItselfWhereverItIsCopied) {
   }
   fs::remove_all(root);
 }
+
+// The window on an X display both ways its context can be made: through GLX
+// and, with --egl, through EGL as on a phone; and screenshots with either.
+TEST(GameBinary, WindowAndScreenshotsThroughGlxAndThroughEgl) {
+  if (RunGame("command -v xvfb-run >/dev/null 2>&1").exitCode != 0)
+    GTEST_SKIP() << "xvfb-run is not installed: no X display to open a window on";
+  const std::string shot = ::testing::TempDir() + "egl_shot_" + std::to_string(getpid()) + ".png";
+  for (const char* flag : {"", " --egl"}) {
+    const std::string through = *flag ? "through EGL" : "through GLX";
+    Result r = RunGame("env -u SDL_VIDEODRIVER xvfb-run -a " + Game() +
+                       " --level hammer --frames 20" + flag + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << flag << ": " << r.out;
+    EXPECT_NE(r.out.find("game: window on OpenGL ES 3"), std::string::npos) << flag << ": " << r.out;
+    EXPECT_NE(r.out.find(through), std::string::npos) << flag << ": " << r.out;
+    fs::remove(shot);
+    r = RunGame(Game() + " --level hammer --frames 5 --quiet --screenshot " + shot + flag + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << flag << ": " << r.out;
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0u, 1000u) << flag;
+  }
+  fs::remove(shot);
+}

@@ -17,6 +17,10 @@ struct ContextOptions {
   bool offscreen = false;  // SDL_VIDEODRIVER=offscreen unless the caller's environment picks a driver
   bool resizable = true;
   bool vsync = true;
+  // On X11, create the context through EGL and the GLES library, the way a
+  // phone does, instead of through GLX. SDL's offscreen and Wayland drivers
+  // always use EGL.
+  bool egl = false;
 };
 
 // True when a window can be shown: an X11 or Wayland display is named, or
@@ -45,7 +49,7 @@ class GlContext {
   void* glContext() const { return context_; }
   void DrawableSize(int& width, int& height) const;
   void Swap();
-  // "OpenGL ES 3.2 Mesa ... (llvmpipe ...)" and the like, for logs.
+  // "OpenGL ES 3.2 Mesa ... on llvmpipe ..., through EGL" and the like, for logs.
   std::string Description() const;
 
  private:
