@@ -597,10 +597,21 @@ void WindowGame::DebugUi() {
 
 void WindowGame::SaveShot(int width, int height) {
   // Named by level and frame; shots of one paused frame get -2, -3, ...
-  char name[200];
+  // Into the current folder; a phone's app has none it may write, only its
+  // own data folder.
+  std::string folder;
+#ifdef __ANDROID__
+  if (char* pref = SDL_GetPrefPath("physics_gags", "game")) {
+    folder = pref;
+    SDL_free(pref);
+  }
+#endif
+  std::string name;
   for (int n = 1;; ++n) {
-    std::snprintf(name, sizeof name, n == 1 ? "screenshot-%s-%05lld.png" : "screenshot-%s-%05lld-%d.png",
+    char file[200];
+    std::snprintf(file, sizeof file, n == 1 ? "screenshot-%s-%05lld.png" : "screenshot-%s-%05lld-%d.png",
                   o_.level.c_str(), static_cast<long long>(session_->scene().frameCount()), n);
+    name = folder + file;
     if (!std::ifstream(name).good()) break;
   }
   std::string error;

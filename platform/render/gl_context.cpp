@@ -11,6 +11,9 @@
 namespace plat::render {
 
 bool DisplayAvailable() {
+#if !defined(__linux__) || defined(__ANDROID__)
+  return true;  // a phone always has its screen; only X11 and Wayland can be absent
+#endif
   for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* v = std::getenv(name);
     if (v && *v) return true;

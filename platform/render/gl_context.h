@@ -23,8 +23,9 @@ struct ContextOptions {
   bool egl = false;
 };
 
-// True when a window can be shown: an X11 or Wayland display is named, or
-// the environment picks SDL's video driver itself.
+// True when a window can be shown: always on a phone; on desktop Linux when
+// an X11 or Wayland display is named, or the environment picks SDL's video
+// driver itself.
 bool DisplayAvailable();
 
 // Keeps every library loaded now loaded until the process ends. Sanitizer
