@@ -359,6 +359,7 @@ void WindowGame::PointerDown(const Vec2& p) {
     if (!slider) slider = obj->Get<plat::Slider>();
     if (!stick) stick = obj->Get<plat::Joystick>();
   }
+  if (stick && !stick->shown) stick = nullptr;
   // The slider's track takes the finger for itself: dragging it is not a tap.
   if (slider && track.Contains(p)) {
     sliderDrag_ = true;

@@ -1,7 +1,10 @@
-// Frame cost of the motorcycle level drawn offscreen at 540x960, on whatever
-// GL the machine has (Mesa's llvmpipe on CI and on machines with no GPU).
+// Frame cost of a level drawn offscreen at 540x960, on whatever GL the
+// machine has (Mesa's llvmpipe on CI and on machines with no GPU).
 //
-//   build/frame_bench [--benchmark_filter=...]
+//   build/frame_bench [--level NAME] [--assets DIR] [--script FILE] [--benchmark_filter=...]
+//
+// The motorcycle level with its launch script unless told otherwise; a level
+// without a script plays with no input.
 //
 // "Time" is wall time per frame and "CPU" the whole process's CPU time per
 // frame: llvmpipe draws on worker threads, so the main thread alone would
@@ -14,8 +17,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/asset_files.h"
 #include "app/input_script.h"
@@ -28,6 +33,16 @@ namespace {
 
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
+
+struct Choice {
+  std::string assets;
+  std::string level = "motorcycle";
+  std::string script;  // a file; empty with the default level means its launch script
+};
+Choice& TheChoice() {
+  static Choice choice;
+  return choice;
+}
 
 struct Rig {
   plat::render::GlContext context;
@@ -45,9 +60,8 @@ struct Rig {
     co.height = kHeight;
     co.offscreen = true;
     co.vsync = false;
-    ok = context.Create(co, error) && view.Init(game::OpenAssets(game::DefaultAssetsDir()), nullptr, context.glContext(), error) &&
-         target.Create(kWidth, kHeight, error) && script.Parse("1 press\n91 release\n", "launch", error) &&
-         Restart(error);
+    ok = context.Create(co, error) && view.Init(game::OpenAssets(TheChoice().assets), nullptr, context.glContext(), error) &&
+         target.Create(kWidth, kHeight, error) && Restart(error);
     if (!ok) std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
     else std::fprintf(stderr, "frame_bench: %s\n", context.Description().c_str());
   }
@@ -60,10 +74,15 @@ struct Rig {
     session = std::make_unique<game::LevelSession>();
     raw = plat::RawInput{};
     script = game::InputScript{};
-    script.Parse("1 press\n91 release\n", "launch", error);
+    const Choice& c = TheChoice();
+    if (!c.script.empty()) {
+      if (!script.LoadFile(c.script, error)) return false;
+    } else if (c.level == "motorcycle") {
+      script.Parse("1 press\n91 release\n", "launch", error);
+    }
     game::SessionOptions so;
-    so.assets = game::DefaultAssetsDir();
-    so.level = "motorcycle";
+    so.assets = c.assets;
+    so.level = c.level;
     return session->Open(so, error);
   }
   // One game frame at 60 Hz; the level restarts every 300 frames so the
@@ -141,4 +160,27 @@ BENCHMARK(BM_Frame)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMi
 BENCHMARK(BM_Draw)->Arg(1)->Arg(0)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_Simulate)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Choice& c = TheChoice();
+  c.assets = game::DefaultAssetsDir();
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const bool value = i + 1 < argc;
+    if (value && std::strcmp(argv[i], "--level") == 0) {
+      c.level = argv[++i];
+    } else if (value && std::strcmp(argv[i], "--assets") == 0) {
+      c.assets = argv[++i];
+    } else if (value && std::strcmp(argv[i], "--script") == 0) {
+      c.script = argv[++i];
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int n = static_cast<int>(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
+  std::fprintf(stderr, "frame_bench: level %s from %s\n", c.level.c_str(), c.assets.c_str());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

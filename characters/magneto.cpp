@@ -24,17 +24,22 @@ void Magneto::StartHook() {
   fj = FindJoystick(scene());
 }
 
-void Magneto::FrameTick() {
-  SteerTick(kGroundSteering, fj.Get(), scene().input(), {movementInput, dir, flagA});
-  if (movementInput.x != 0.0f || movementInput.y != 0.0f) {
+void PlaceOnFirstInput(plat::SceneObject& object, const plat::Vec2& input, const plat::Vec3& initPos,
+                       int32_t& check, int32_t& flagA) {
+  if (input.x != 0.0f || input.y != 0.0f) {
     if (check == 0) {
       check = 1;
-      object().SetPosition(initPos);
+      object.SetPosition(initPos);
     }
     flagA = 1;
   } else {
     flagA = 0;
   }
+}
+
+void Magneto::FrameTick() {
+  SteerTick(kGroundSteering, fj.Get(), scene().input(), {movementInput, dir, flagA});
+  PlaceOnFirstInput(object(), movementInput, initPos, check, flagA);
 }
 
 void Magneto::PhysicsStep() {

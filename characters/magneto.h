@@ -9,6 +9,12 @@
 
 namespace game {
 
+// The first-input return of the joystick movers: on the first frame with a
+// non-zero input the object is put at `initPos` (once, `check` 0 -> 1);
+// `flagA` then says whether anything is pushed.
+void PlaceOnFirstInput(plat::SceneObject& object, const plat::Vec2& input, const plat::Vec3& initPos,
+                       int32_t& check, int32_t& flagA);
+
 class Magneto : public plat::Behaviour {
   PLAT_COMPONENT(Magneto)
  public:

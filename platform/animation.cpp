@@ -247,8 +247,27 @@ Animator::Bone* Animator::FindBone(const std::string& name) {
   return stored.object ? &stored : nullptr;
 }
 
+void Animator::RestPose() {
+  for (auto& kv : bones_) {
+    SceneObject* o = kv.second.object.Get();
+    if (!o || !Posable(*o)) continue;
+    o->SetLocalPosition(kv.second.restPosition);
+    o->SetLocalRotation(kv.second.restRotation);
+  }
+}
+
 void Animator::Animate(float dt) {
   if (!enabled_ || !Resolve()) return;
+  if (bones_.empty()) {
+    // Every bone any clip moves, met now while the character stands at rest,
+    // so each keeps its true rest pose even if it first moves after a ragdoll.
+    for (const auto& kv : data_->clips)
+      for (const AnimTrack& track : kv.second.tracks) FindBone(track.bone);
+  }
+  if (retake_) {
+    retake_ = false;
+    RestPose();
+  }
   const AnimState* chosen = nullptr;
   for (const AnimState& s : data_->states) {
     bool ok = true;
@@ -263,6 +282,9 @@ void Animator::Animate(float dt) {
   }
   if (!chosen) return;
   if (chosen->name != state_) {
+    // A new clip starts from the rest pose: what the last one moved and
+    // this one does not (a runner's legs under a catch) stands at rest.
+    if (!state_.empty()) RestPose();
     state_ = chosen->name;
     time_ = 0.0f;
   } else {

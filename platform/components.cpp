@@ -10,6 +10,7 @@ void Camera::DeclareFields(Fields& f) {
   f.Add("fieldOfView", fieldOfView);
   f.Add("nearClip", nearClip);
   f.Add("farClip", farClip);
+  f.Add("depth", depth);
 }
 
 void Camera::ScreenPointToRay(const Vec2& screen, const Vec2& screenSize, Vec3& origin,
@@ -109,6 +110,36 @@ void SpriteRenderer::DeclareFields(Fields& f) {
   f.Add("enabled", enabled);
   f.Add("sprite", sprite);
   f.Add("color", color);
+  f.Add("flat", flat);
+}
+
+void Light::DeclareFields(Fields& f) {
+  f.Add("color", color);
+  f.Add("intensity", intensity).Min(0.0f);
+}
+
+namespace {
+
+// Depth first in hierarchy order, stopping at the first light that is on:
+// the frame loop asks after every step.
+Light* FindSunIn(const SceneObject& o, bool activeAbove, bool& anyLight) {
+  const bool active = activeAbove && o.activeSelf() && !o.destroyPending();
+  if (Light* l = o.Get<Light>()) {
+    anyLight = true;
+    if (active) return l;
+  }
+  for (const SceneObject* c : o.children())
+    if (Light* l = FindSunIn(*c, active, anyLight)) return l;
+  return nullptr;
+}
+
+}  // namespace
+
+Light* FindSun(const Scene& scene, bool& anyLight) {
+  anyLight = false;
+  for (const SceneObject* root : scene.roots())
+    if (Light* l = FindSunIn(*root, true, anyLight)) return l;
+  return nullptr;
 }
 
 void ImpulseSource::DeclareFields(Fields& f) {
@@ -126,6 +157,7 @@ void Joystick::DeclareFields(Fields& f) {
   f.Add("horizontal", horizontal).Runtime();
   f.Add("vertical", vertical).Runtime();
   f.Add("radius", radius);
+  f.Add("shown", shown);
 }
 
 void Slider::DeclareFields(Fields& f) {
@@ -178,7 +210,14 @@ void Animator::DeclareFields(Fields& f) {
 void Animator::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  if (!enabled) scene().Note("ragdoll " + object().path());
+  if (!enabled) {
+    scene().Note("ragdoll " + object().path());
+  } else {
+    // Taking the character back from physics: the next posing first puts
+    // every bone at rest, so bones the clip does not move stand again too.
+    retake_ = true;
+    scene().Note("animated " + object().path());
+  }
 }
 
 bool Animator::GetBool(const std::string& name) const {

@@ -16,11 +16,14 @@ namespace plat {
 
 struct AnimControllerData;
 
-// A view camera. The view is the first active camera in hierarchy order.
+// A view camera. The view is the active camera of the greatest `depth`,
+// the first in hierarchy order among equals, so that a camera spawned with
+// a template (after every level object) can still take the view.
 class Camera : public Component {
   PLAT_COMPONENT(Camera)
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
+  float depth = 0.0f;
   float nearClip = 0.1f;
   float farClip = 500.0f;
   void DeclareFields(Fields& f) override;
@@ -102,8 +105,27 @@ class SpriteRenderer : public Component {
   bool enabled = true;
   std::string sprite;
   Vec3 color{1.0f, 1.0f, 1.0f};
+  // Lies in its object's x-z plane, sized by its x and z scale (a marker on
+  // the ground), instead of facing the camera.
+  bool flat = false;
   void DeclareFields(Fields& f) override;
 };
+
+// A directional light: it shines along its object's forward axis. A scene
+// that holds lights is lit by the first active one in hierarchy order, and by
+// the sky alone once they are all off; a scene without any keeps the
+// renderer's own sun.
+class Light : public Component {
+  PLAT_COMPONENT(Light)
+ public:
+  Vec3 color{1.0f, 0.96f, 0.88f};
+  float intensity = 0.85f;
+  void DeclareFields(Fields& f) override;
+};
+
+// The light that lights the scene now; `anyLight` says whether the scene
+// holds a Light at all, on or off.
+Light* FindSun(const Scene& scene, bool& anyLight);
 
 // Fired once, it makes the active view shake.
 class ImpulseSource : public Component {
@@ -124,6 +146,9 @@ class Joystick : public Component {
   float horizontal = 0.0f;
   float vertical = 0.0f;
   float radius = 80.0f;  // pixels
+  // False for a level whose behaviours look the stick up but never read it:
+  // it is then neither drawn nor held by the finger, so a tap stays a tap.
+  bool shown = true;
   void DeclareFields(Fields& f) override;
   float Horizontal() const { return horizontal; }
   float Vertical() const { return vertical; }
@@ -239,6 +264,7 @@ class Animator : public Component {
     Quat restRotation;
   };
   bool Resolve();
+  void RestPose();  // every posable bone at its rest pose
   Bone* FindBone(const std::string& name);
 
   bool enabled_ = true;
@@ -248,6 +274,7 @@ class Animator : public Component {
   std::string state_;
   float time_ = 0.0f;
   bool resolved_ = false;
+  bool retake_ = false;  // re-enabled after a ragdoll: reset the skeleton first
   std::shared_ptr<const AnimControllerData> data_;
   std::map<std::string, Bone> bones_;
 };

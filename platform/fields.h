@@ -53,6 +53,7 @@ struct FieldInfo {
   enum Flags : uint32_t {
     kRequired = 1u << 0,  // the loader refuses a scene that leaves this reference unset
     kRuntime = 1u << 1,   // filled by the behaviour itself; scene files may not set it
+    kOwnObject = 1u << 2, // ComponentRef taken from the component's own object at start
   };
 
   std::string name;
@@ -67,12 +68,16 @@ struct FieldInfo {
 
   FieldInfo& Required() { flags |= kRequired; return *this; }
   FieldInfo& Runtime() { flags |= kRuntime; return *this; }
+  // The behaviour finds this component on its own object when it starts, so
+  // the loader refuses an object that does not carry one.
+  FieldInfo& FromOwnObject() { flags |= kOwnObject | kRuntime; return *this; }
   FieldInfo& Min(float v) { hasMin = true; min = v; return *this; }
   template <class T>
   FieldInfo& Needs() { needs.emplace_back(T::kTypeName); return *this; }
 
   bool required() const { return (flags & kRequired) != 0; }
   bool runtime() const { return (flags & kRuntime) != 0; }
+  bool fromOwnObject() const { return (flags & kOwnObject) != 0; }
 };
 
 class Fields {

@@ -139,13 +139,20 @@ class PhysicsWorld {
  public:
   virtual ~PhysicsWorld() = default;
 
-  // Registers every body, collider and joint of the tree, in hierarchy order.
+  // Registers every body, collider and joint of the tree, in hierarchy order,
+  // and brings them into the simulation at once.
   virtual void AddTree(SceneObject& root) = 0;
+  // The same for a whole level: one pass that brings the trees in, one after
+  // the other, in the order given.
+  virtual void AddTrees(const std::vector<SceneObject*>& roots) = 0;
   // Unregisters a tree that is being destroyed.
   virtual void RemoveTree(SceneObject& root) = 0;
 
   // Whether any body, collider or joint of the object is in this world.
   virtual bool Registered(const SceneObject& object) const = 0;
+  // The object's pose, activity, parent or pending destruction changed (the
+  // object calls this for itself when it has a physics link).
+  virtual void ObjectChanged(SceneObject& object) = 0;
   virtual void OnKinematicChanged(RigidBody& body) = 0;
   virtual void OnTriggerChanged(Collider& collider) = 0;
   virtual void AddImpulse(RigidBody& body, const Vec3& impulse) = 0;

@@ -1,12 +1,19 @@
 // The physics world on Bullet. Components stay the source of truth: before
-// every step the world reconciles Bullet's objects with the scene (activity,
-// trigger flags, kinematic flags, scales, poses), then steps once, writes the
-// physical bodies' poses back and turns the step's contacts into trigger
-// events.
+// every step the world reconciles Bullet's objects with what changed in the
+// scene (activity, trigger flags, kinematic flags, scales, poses), then steps
+// once, writes the physical bodies' poses back and turns the step's contacts
+// into trigger events.
+//
+// Only what changed is reconciled. Objects tell the world when their pose,
+// activity, parent or pending destruction changes (PhysicsLink); the mode
+// switches say so themselves; the few plain fields behaviours may write
+// (mass, damping, gravity, sizes, centres, flags) are compared against what
+// was applied, a handful of numbers per record. Changed records are synced in
+// registration order, so Bullet sees the same calls in the same order as if
+// every record were visited.
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -122,11 +129,28 @@ btMatrix3x3 BasisAlong(const btVector3& dir, int column) {
 
 struct BodyRec;
 
+// The plain fields of a collider as last synced: a write to any of them
+// means the record needs a sync.
+struct ColliderFields {
+  Vec3 center, size;
+  float radius = 0.0f, height = 0.0f;
+  int32_t direction = 0;
+  bool trigger = false;
+  bool operator==(const ColliderFields& o) const {
+    return center == o.center && size == o.size && radius == o.radius && height == o.height &&
+           direction == o.direction && trigger == o.trigger;
+  }
+};
+
 struct ColliderRec {
   enum Place { kOut, kTrigger, kStatic, kChild };
   Collider* comp = nullptr;
   ObjectRef obj;
   uint32_t serial = 0;
+  uint32_t batch = 0;   // which AddTree brought it in
+  bool queued = false;  // in the world's list of records to sync
+  ShapeDims::Kind kind = ShapeDims::kBox;
+  ColliderFields fields;
   Place place = kOut;
   BodyRec* owner = nullptr;  // the attached body, whatever the place
   ShapeDims dims;
@@ -139,6 +163,10 @@ struct ColliderRec {
 struct BodyRec {
   RigidBody* comp = nullptr;
   ObjectRef obj;
+  uint32_t serial = 0;
+  uint32_t batch = 0;
+  bool queued = false;
+  std::vector<ColliderRec*> members;  // kChild colliders owned, in serial order
   std::unique_ptr<btEmptyShape> empty;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
@@ -153,16 +181,30 @@ struct BodyRec {
   int gravity = -1;  // -1 unknown, 0 off, 1 on
   Vec3 lastPos;      // pose last written to the object, as the object reads it back
   Quat lastRot;
+  btTransform written;     // Bullet's pose as last written back
+  bool wroteBack = false;
 };
 
 struct JointRec {
   Joint* comp = nullptr;
   ObjectRef obj;
+  uint32_t batch = 0;
   std::unique_ptr<btTypedConstraint> constraint;
   BodyRec* a = nullptr;
   BodyRec* b = nullptr;  // null: anchored to the world
   bool inWorld = false;
 };
+
+}  // namespace
+
+// Which records an object carries, so that its changes reach them directly.
+struct PhysicsLink {
+  ObjectRef object;
+  std::vector<BodyRec*> bodies;
+  std::vector<ColliderRec*> colliders;
+};
+
+namespace {
 
 // Solid colliders only, and which child of a compound the ray met.
 struct SolidRayCallback : btCollisionWorld::ClosestRayResultCallback {
@@ -201,6 +243,10 @@ class BulletWorld final : public PhysicsWorld {
         world_->removeCollisionObject(c->standalone.get());
     for (auto& b : bodies_)
       if (b->inWorld) world_->removeRigidBody(b->body.get());
+    for (auto& entry : links_) {
+      // The scene may outlive this world by a moment; no object keeps a link.
+      if (SceneObject* o = entry.second->object.Get()) o->SetPhysicsLink(nullptr);
+    }
     joints_.clear();
     colliders_.clear();
     bodies_.clear();
@@ -217,9 +263,17 @@ class BulletWorld final : public PhysicsWorld {
     return false;
   }
 
-  void AddTree(SceneObject& root) override {
-    Register(root);
-    Sync();
+  void AddTree(SceneObject& root) override { AddTrees({&root}); }
+
+  // Each tree joins as if it had been added and synced on its own (its
+  // standalone colliders, then its bodies, then the joints that can form),
+  // but in one pass over the new records.
+  void AddTrees(const std::vector<SceneObject*>& roots) override {
+    if (roots.empty()) return;
+    const uint32_t first = nextBatch_;
+    for (SceneObject* root : roots) Register(*root, nextBatch_++);
+    Reconcile(first, nextBatch_ - 1);
+    graveyard_.clear();
   }
 
   void RemoveTree(SceneObject& root) override {
@@ -228,12 +282,33 @@ class BulletWorld final : public PhysicsWorld {
     Drop([&](const plat::Component* c, const ObjectRef&) { return gone.count(c) != 0; });
   }
 
+  // The switch takes effect at once, so an impulse or velocity set right
+  // after it acts on the body in its new mode.
   void OnKinematicChanged(RigidBody& body) override {
-    if (bodyOf_.count(&body)) Sync();
+    if (BodyRec* b = Find(&body)) {
+      MarkBody(b);
+      Sync();
+    }
   }
 
   void OnTriggerChanged(Collider& collider) override {
-    if (colliderOf_.count(&collider)) Sync();
+    auto it = colliderOf_.find(&collider);
+    if (it == colliderOf_.end()) return;
+    MarkCollider(it->second);
+    Sync();
+  }
+
+  void ObjectChanged(SceneObject& object) override {
+    PhysicsLink* link = object.physicsLink();
+    if (!link) return;
+    for (BodyRec* b : link->bodies)
+      if (b != writingBack_) MarkBody(b);
+    for (ColliderRec* c : link->colliders) {
+      // Writing a body's pose back moves its own object, which leaves the
+      // parts of its compound where they were relative to it.
+      if (writingBack_ && c->owner == writingBack_ && c->place == ColliderRec::kChild) continue;
+      MarkCollider(c);
+    }
   }
 
   void AddImpulse(RigidBody& body, const Vec3& impulse) override {
@@ -263,14 +338,7 @@ class BulletWorld final : public PhysicsWorld {
 
   void Step(float dt, std::vector<TriggerEvent>& events) override {
     Sync();
-    // Points kept from earlier steps are only re-measured along their old
-    // normals, not found again; for triggers, which nothing solves against,
-    // only what this step's detection finds should count as touching.
-    for (int i = 0; i < dispatcher_->getNumManifolds(); ++i) {
-      btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-      if (!m->getBody0()->hasContactResponse() || !m->getBody1()->hasContactResponse())
-        m->clearManifold();
-    }
+    // Trigger manifolds were emptied as the last step's triggers were read.
     if (dt > 0.0f) {
       world_->stepSimulation(dt, 0, dt);
     } else {
@@ -302,7 +370,12 @@ class BulletWorld final : public PhysicsWorld {
   }
 
  private:
-  using Pairs = std::map<uint64_t, TriggerEvent>;
+  struct Pair {
+    uint64_t key = 0;  // the two colliders' serials, lower first
+    uint32_t seen = 0;  // order found this step, so the first sighting wins
+    TriggerEvent event;
+  };
+  using Pairs = std::vector<Pair>;  // sorted by key
 
   BodyRec* Find(const RigidBody* rb) const {
     auto it = bodyOf_.find(rb);
@@ -311,27 +384,81 @@ class BulletWorld final : public PhysicsWorld {
 
   // --- registration
 
-  void Register(SceneObject& o) {
-    for (const auto& comp : o.components()) {
-      if (auto* rb = dynamic_cast<RigidBody*>(comp.get())) {
-        RegisterBody(*rb);
-      } else if (auto* col = dynamic_cast<Collider*>(comp.get())) {
-        RegisterCollider(*col);
-      } else if (auto* joint = dynamic_cast<Joint*>(comp.get())) {
-        if (jointOf_.count(joint)) continue;
-        auto j = std::make_unique<JointRec>();
-        j->comp = joint;
-        j->obj = ObjectRef(&o);
-        jointOf_[joint] = j.get();
-        joints_.push_back(std::move(j));
+  // Hierarchy order, without recursion (trees may nest thousands deep).
+  // Records already known are queued again: a body joining above them may
+  // have changed what they belong to.
+  void Register(SceneObject& root, uint32_t batch) {
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+      SceneObject& o = *stack.back();
+      stack.pop_back();
+      for (const auto& comp : o.components()) {
+        if (auto* rb = dynamic_cast<RigidBody*>(comp.get())) {
+          RegisterBody(*rb, batch);
+        } else if (auto* col = dynamic_cast<Collider*>(comp.get())) {
+          RegisterCollider(*col, batch);
+        } else if (auto* joint = dynamic_cast<Joint*>(comp.get())) {
+          if (jointOf_.count(joint)) continue;
+          auto j = std::make_unique<JointRec>();
+          j->comp = joint;
+          j->obj = ObjectRef(&o);
+          j->batch = batch;
+          jointOf_[joint] = j.get();
+          joints_.push_back(std::move(j));
+        }
       }
+      stack.insert(stack.end(), o.children().rbegin(), o.children().rend());
     }
-    for (SceneObject* child : o.children()) Register(*child);
   }
 
-  void RegisterBody(RigidBody& rb) {
-    if (bodyOf_.count(&rb)) return;
+  PhysicsLink& LinkOf(SceneObject& o) {
+    if (!o.physicsLink()) {
+      auto link = std::make_unique<PhysicsLink>();
+      link->object = ObjectRef(&o);
+      o.SetPhysicsLink(link.get());
+      links_.emplace(&o, std::move(link));
+    }
+    return *o.physicsLink();
+  }
+
+  template <class Rec>
+  void Unlink(std::vector<Rec*> PhysicsLink::*list, Rec* r, SceneObject* o) {
+    if (!o || !o->physicsLink()) return;
+    PhysicsLink& link = *o->physicsLink();
+    auto& v = link.*list;
+    v.erase(std::remove(v.begin(), v.end(), r), v.end());
+    if (link.bodies.empty() && link.colliders.empty()) {
+      o->SetPhysicsLink(nullptr);
+      links_.erase(o);
+    }
+  }
+
+  void MarkBody(BodyRec* b) {
+    if (b->queued) return;
+    b->queued = true;
+    dirtyBodies_.push_back(b);
+  }
+
+  void MarkCollider(ColliderRec* c) {
+    if (c->queued) return;
+    c->queued = true;
+    dirtyColliders_.push_back(c);
+  }
+
+  // The shape of `b` must be built again from its members.
+  void ShapeChanged(BodyRec* b) {
+    b->dirty = true;
+    MarkBody(b);
+  }
+
+  void RegisterBody(RigidBody& rb, uint32_t batch) {
+    if (BodyRec* known = Find(&rb)) {
+      MarkBody(known);
+      return;
+    }
     auto b = std::make_unique<BodyRec>();
+    b->serial = nextSerial_++;
+    b->batch = batch;
     b->comp = &rb;
     b->obj = ObjectRef(&rb.object());
     b->empty = std::make_unique<btEmptyShape>();
@@ -343,20 +470,64 @@ class BulletWorld final : public PhysicsWorld {
     b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     ConfigureMode(*b, rb.isKinematic());
     bodyOf_[&rb] = b.get();
+    LinkOf(rb.object()).bodies.push_back(b.get());
+    MarkBody(b.get());
     bodies_.push_back(std::move(b));
   }
 
-  void RegisterCollider(Collider& c) {
-    if (colliderOf_.count(&c)) return;
-    if (!dynamic_cast<BoxCollider*>(&c) && !dynamic_cast<SphereCollider*>(&c) &&
-        !dynamic_cast<CapsuleCollider*>(&c))
+  void RegisterCollider(Collider& c, uint32_t batch) {
+    if (auto it = colliderOf_.find(&c); it != colliderOf_.end()) {
+      MarkCollider(it->second);
       return;
+    }
+    ShapeDims::Kind kind;
+    if (dynamic_cast<BoxCollider*>(&c)) {
+      kind = ShapeDims::kBox;
+    } else if (dynamic_cast<SphereCollider*>(&c)) {
+      kind = ShapeDims::kSphere;
+    } else if (dynamic_cast<CapsuleCollider*>(&c)) {
+      kind = ShapeDims::kCapsule;
+    } else {
+      return;
+    }
     auto r = std::make_unique<ColliderRec>();
     r->comp = &c;
     r->obj = ObjectRef(&c.object());
     r->serial = nextSerial_++;
+    r->batch = batch;
+    r->kind = kind;
+    r->fields = FieldsOf(*r);
     colliderOf_[&c] = r.get();
+    LinkOf(c.object()).colliders.push_back(r.get());
+    MarkCollider(r.get());
     colliders_.push_back(std::move(r));
+  }
+
+  static ColliderFields FieldsOf(const ColliderRec& r) {
+    ColliderFields f;
+    f.center = r.comp->center;
+    f.trigger = r.comp->isTrigger();
+    switch (r.kind) {
+      case ShapeDims::kBox: f.size = static_cast<const BoxCollider*>(r.comp)->size; break;
+      case ShapeDims::kSphere: f.radius = static_cast<const SphereCollider*>(r.comp)->radius; break;
+      case ShapeDims::kCapsule: {
+        const auto* cap = static_cast<const CapsuleCollider*>(r.comp);
+        f.radius = cap->radius;
+        f.height = cap->height;
+        f.direction = cap->direction;
+        break;
+      }
+    }
+    return f;
+  }
+
+  // What ApplyProperties would change, or a mode switch written as a field.
+  static bool BodyFieldsChanged(const BodyRec& b) {
+    const RigidBody& comp = *b.comp;
+    if (comp.isKinematic() != b.kinematic) return true;
+    if (!b.kinematic && std::max(comp.mass, 1e-6f) != b.mass) return true;
+    return (comp.useGravity ? 1 : 0) != b.gravity || comp.linearDamping != b.linearDamping ||
+           comp.angularDamping != b.angularDamping;
   }
 
   // Removes every record whose component `gone` names, with what hangs on
@@ -380,19 +551,32 @@ class BulletWorld final : public PhysicsWorld {
       for (auto& j : joints_)
         if (deadBodies.count(j->a) || deadBodies.count(j->b)) DropConstraint(*j);
 
+    std::unordered_set<const ColliderRec*> deadColliders;
     for (auto& c : colliders_) {
       if (gone(c->comp, c->obj)) {
         Leave(*c);
         if (c->shape) graveyard_.push_back(std::move(c->shape));
+        deadColliders.insert(c.get());
       } else if (deadBodies.count(c->owner)) {
+        // It stays, so it must find its place again (static, or another body's).
         if (c->place == ColliderRec::kChild) c->place = ColliderRec::kOut;
         c->owner = nullptr;
+        MarkCollider(c.get());
       }
     }
+    if (deadBodies.empty() && deadColliders.empty()) return;
+    // No queue or shape keeps a pointer to a record about to go.
+    dirtyColliders_.erase(std::remove_if(dirtyColliders_.begin(), dirtyColliders_.end(),
+                                         [&](ColliderRec* c) { return deadColliders.count(c) != 0; }),
+                          dirtyColliders_.end());
+    dirtyBodies_.erase(std::remove_if(dirtyBodies_.begin(), dirtyBodies_.end(),
+                                      [&](BodyRec* b) { return deadBodies.count(b) != 0; }),
+                       dirtyBodies_.end());
     colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
                                     [&](const std::unique_ptr<ColliderRec>& c) {
-                                      if (!gone(c->comp, c->obj)) return false;
+                                      if (!deadColliders.count(c.get())) return false;
                                       colliderOf_.erase(c->comp);
+                                      Unlink(&PhysicsLink::colliders, c.get(), c->obj.Get());
                                       return true;
                                     }),
                      colliders_.end());
@@ -402,6 +586,7 @@ class BulletWorld final : public PhysicsWorld {
                                    if (!deadBodies.count(b.get())) return false;
                                    if (b->inWorld) world_->removeRigidBody(b->body.get());
                                    bodyOf_.erase(b->comp);
+                                   Unlink(&PhysicsLink::bodies, b.get(), b->obj.Get());
                                    return true;
                                  }),
                   bodies_.end());
@@ -416,19 +601,75 @@ class BulletWorld final : public PhysicsWorld {
 
   // --- reconciling with the scene
 
+  // Scene objects are freed only after RemoveTree (Scene::ProcessDestroyQueue),
+  // so every record's component is alive here.
   void Sync() {
-    // Objects freed without RemoveTree would leave dangling components.
-    Drop([](const plat::Component*, const ObjectRef& ref) { return ref.Get() == nullptr; });
-    for (auto& c : colliders_) SyncCollider(*c);
-    for (auto& b : bodies_) SyncBody(*b);
-    for (auto& j : joints_) SyncJoint(*j);
+    Reconcile(nextBatch_, nextBatch_);
     graveyard_.clear();
+  }
+
+  // Syncs the queued records as if the trees of batches `first` to `last`
+  // had joined one by one, each followed by a full pass: for each batch, the
+  // queued colliders up to it, then the queued bodies up to it, each in
+  // registration order, then the joints. Records that changed nothing Bullet
+  // knows of are not visited; visiting them would make no call, or calls
+  // that set what is already set.
+  void Reconcile(uint32_t first, uint32_t last) {
+    // Fields are written directly by behaviours and the inspector.
+    for (auto& b : bodies_)
+      if (!b->queued && BodyFieldsChanged(*b)) MarkBody(b.get());
+    for (auto& c : colliders_)
+      if (!c->queued && !(FieldsOf(*c) == c->fields)) MarkCollider(c.get());
+
+    auto bySerial = [](const auto* x, const auto* y) { return x->serial < y->serial; };
+    std::sort(dirtyColliders_.begin(), dirtyColliders_.end(), bySerial);
+    std::sort(dirtyBodies_.begin(), dirtyBodies_.end(), bySerial);
+    size_t ci = 0, bi = 0, sortedBodies = dirtyBodies_.size();
+    pendingJoints_.clear();
+    for (uint32_t batch = first;; ++batch) {
+      for (; ci < dirtyColliders_.size() && dirtyColliders_[ci]->batch <= batch; ++ci) {
+        dirtyColliders_[ci]->queued = false;
+        SyncCollider(*dirtyColliders_[ci]);
+      }
+      // Colliders may have queued bodies of earlier trees: they go in order.
+      if (dirtyBodies_.size() > sortedBodies) {
+        std::sort(dirtyBodies_.begin() + static_cast<std::ptrdiff_t>(bi), dirtyBodies_.end(), bySerial);
+        sortedBodies = dirtyBodies_.size();
+      }
+      for (; bi < dirtyBodies_.size() && dirtyBodies_[bi]->batch <= batch; ++bi) {
+        dirtyBodies_[bi]->queued = false;
+        SyncBody(*dirtyBodies_[bi]);
+      }
+      if (batch == first) {
+        for (auto& j : joints_) {
+          if (j->batch > batch) continue;
+          SyncJoint(*j);
+          if (!j->inWorld) pendingJoints_.push_back(j.get());
+        }
+      } else {
+        // A later tree only adds bodies, so only links still waiting for
+        // one can change.
+        for (JointRec* j : pendingJoints_)
+          if (j->batch <= batch) SyncJoint(*j);
+        pendingJoints_.erase(std::remove_if(pendingJoints_.begin(), pendingJoints_.end(),
+                                            [](const JointRec* j) { return j->inWorld; }),
+                             pendingJoints_.end());
+      }
+      if (batch >= last) break;
+    }
+    dirtyColliders_.erase(dirtyColliders_.begin(), dirtyColliders_.begin() + static_cast<std::ptrdiff_t>(ci));
+    dirtyBodies_.erase(dirtyBodies_.begin(), dirtyBodies_.begin() + static_cast<std::ptrdiff_t>(bi));
   }
 
   void Leave(ColliderRec& c) {
     if (c.place == ColliderRec::kTrigger || c.place == ColliderRec::kStatic)
       world_->removeCollisionObject(c.standalone.get());
-    if (c.place == ColliderRec::kChild && c.owner) c.owner->dirty = true;
+    if (c.place == ColliderRec::kTrigger) --triggersInWorld_;
+    if (c.place == ColliderRec::kChild && c.owner) {
+      auto& m = c.owner->members;
+      m.erase(std::remove(m.begin(), m.end(), &c), m.end());
+      ShapeChanged(c.owner);
+    }
     c.place = ColliderRec::kOut;
   }
 
@@ -457,6 +698,10 @@ class BulletWorld final : public PhysicsWorld {
     ColliderRec::Place want = ColliderRec::kOut;
     BodyRec* owner = nullptr;
     bool rebuild = false;
+    c.fields = FieldsOf(c);
+    // Read the pose even when out of the world: a record off the queue must
+    // have fresh caches, or a later change above it would go unheard.
+    (void)c.comp->object().position();
     if (Alive(c.obj)) {
       owner = Find(c.comp->attachedBody());
       want = c.comp->isTrigger() ? ColliderRec::kTrigger
@@ -476,7 +721,15 @@ class BulletWorld final : public PhysicsWorld {
       }
       c.owner = owner;
       c.place = want;
-      if (want == ColliderRec::kChild) owner->dirty = true;
+      if (want == ColliderRec::kChild) {
+        auto& m = owner->members;
+        m.insert(std::upper_bound(m.begin(), m.end(), &c,
+                                  [](const ColliderRec* x, const ColliderRec* y) {
+                                    return x->serial < y->serial;
+                                  }),
+                 &c);
+        ShapeChanged(owner);
+      }
       if (want == ColliderRec::kTrigger || want == ColliderRec::kStatic) AddStandalone(c);
     }
     if (c.place == ColliderRec::kTrigger || c.place == ColliderRec::kStatic) {
@@ -491,7 +744,7 @@ class BulletWorld final : public PhysicsWorld {
           if (owner->compound && !owner->direct) {
             owner->compound->updateChildTransform(c.childIndex, t);
           } else {
-            owner->dirty = true;
+            ShapeChanged(owner);
           }
         }
       }
@@ -513,6 +766,7 @@ class BulletWorld final : public PhysicsWorld {
       // dispatcher never skips it.
       o->forceActivationState(DISABLE_DEACTIVATION);
       world_->addCollisionObject(o, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+      ++triggersInWorld_;
     } else {
       o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
       o->forceActivationState(ISLAND_SLEEPING);
@@ -522,9 +776,7 @@ class BulletWorld final : public PhysicsWorld {
   }
 
   void RebuildShape(BodyRec& b) {
-    std::vector<ColliderRec*> members;
-    for (auto& c : colliders_)
-      if (c->place == ColliderRec::kChild && c->owner == &b) members.push_back(c.get());
+    std::vector<ColliderRec*> members = b.members;
     if (b.compound) graveyard_.push_back(std::move(b.compound));
     b.direct = false;
     if (members.empty()) {
@@ -605,10 +857,12 @@ class BulletWorld final : public PhysicsWorld {
     b.body->setInterpolationWorldTransform(t);
     b.lastPos = o.position();
     b.lastRot = o.rotation();
+    b.wroteBack = false;  // the next write-back is never skipped
     if (!b.kinematic) b.body->activate(true);
   }
 
   void SyncBody(BodyRec& b) {
+    (void)b.comp->object().position();  // fresh caches, as for colliders
     const bool alive = Alive(b.obj);
     const bool kinematic = b.comp->isKinematic();
     if (b.dirty || kinematic != b.kinematic || alive != b.inWorld) {
@@ -717,8 +971,17 @@ class BulletWorld final : public PhysicsWorld {
       if (!b->inWorld || b->kinematic) continue;
       SceneObject& o = b->comp->object();
       const btTransform& t = b->body->getWorldTransform();
+      // A root whose body has not moved (asleep, say) would be given exactly
+      // the pose it has; a child's could round differently, so it always is.
+      if (!o.parent() && b->wroteBack && t == b->written && o.position() == b->lastPos &&
+          o.rotation() == b->lastRot)
+        continue;
+      b->written = t;
+      b->wroteBack = true;
+      writingBack_ = b.get();
       o.SetPosition(FromBt(t.getOrigin()));
       o.SetRotation(Normalize(FromBt(t.getRotation())));
+      writingBack_ = nullptr;
       b->lastPos = o.position();
       b->lastRot = o.rotation();
     }
@@ -734,10 +997,16 @@ class BulletWorld final : public PhysicsWorld {
     return b->children[static_cast<size_t>(childIndex)];
   }
 
+  // Only manifolds with a trigger side are looked at: a trigger is the one
+  // kind of object without contact response, which Bullet can tell at once.
   void CollectTriggers(std::vector<TriggerEvent>& events) {
-    Pairs now;
+    now_.clear();
+    // With no trigger in the world there is no trigger manifold either; only
+    // the pairs of the last step can still end.
+    if (triggersInWorld_ == 0 && pairs_.empty()) return;
     for (int i = 0; i < dispatcher_->getNumManifolds(); ++i) {
-      const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+      btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+      if (m->getBody0()->hasContactResponse() && m->getBody1()->hasContactResponse()) continue;
       for (int k = 0; k < m->getNumContacts(); ++k) {
         const btManifoldPoint& p = m->getContactPoint(k);
         if (p.getDistance() >= 0.0f) continue;
@@ -747,28 +1016,39 @@ class BulletWorld final : public PhysicsWorld {
         if (c0->place != ColliderRec::kTrigger && c1->place != ColliderRec::kTrigger) continue;
         if (c0->owner == c1->owner) continue;  // both static, or parts of one body
         if (c1->serial < c0->serial) std::swap(c0, c1);
-        const uint64_t key = (static_cast<uint64_t>(c0->serial) << 32) | c1->serial;
-        if (now.count(key)) continue;
-        TriggerEvent e;
-        e.a = ObjectRef(&c0->comp->object());
-        e.b = ObjectRef(&c1->comp->object());
-        if (c0->owner) e.aBody = ObjectRef(&c0->owner->comp->object());
-        if (c1->owner) e.bBody = ObjectRef(&c1->owner->comp->object());
-        now.emplace(key, e);
+        Pair pair;
+        pair.key = (static_cast<uint64_t>(c0->serial) << 32) | c1->serial;
+        pair.seen = static_cast<uint32_t>(now_.size());
+        pair.event.a = ObjectRef(&c0->comp->object());
+        pair.event.b = ObjectRef(&c1->comp->object());
+        if (c0->owner) pair.event.aBody = ObjectRef(&c0->owner->comp->object());
+        if (c1->owner) pair.event.bBody = ObjectRef(&c1->owner->comp->object());
+        now_.push_back(pair);
       }
+      // Points kept from this step would only be re-measured along their old
+      // normals next step, not found again; for triggers, which nothing
+      // solves against, only what each step's detection finds should count.
+      // Nothing reads the manifold between here and the next detection.
+      m->clearManifold();
     }
-    // Both maps are sorted by serial pair: one merge gives every kind in order.
+    std::sort(now_.begin(), now_.end(), [](const Pair& x, const Pair& y) {
+      return x.key != y.key ? x.key < y.key : x.seen < y.seen;
+    });
+    now_.erase(std::unique(now_.begin(), now_.end(),
+                           [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+               now_.end());
+    // Both lists are sorted by serial pair: one merge gives every kind in order.
     auto p = pairs_.begin();
-    auto n = now.begin();
-    while (p != pairs_.end() || n != now.end()) {
-      if (n == now.end() || (p != pairs_.end() && p->first < n->first)) {
-        TriggerEvent e = p->second;  // the refs it had, even if since destroyed
+    auto n = now_.begin();
+    while (p != pairs_.end() || n != now_.end()) {
+      if (n == now_.end() || (p != pairs_.end() && p->key < n->key)) {
+        TriggerEvent e = p->event;  // the refs it had, even if since destroyed
         e.kind = TriggerEvent::kExit;
         events.push_back(e);
         ++p;
       } else {
-        TriggerEvent e = n->second;
-        if (p != pairs_.end() && p->first == n->first) {
+        TriggerEvent e = n->event;
+        if (p != pairs_.end() && p->key == n->key) {
           e.kind = TriggerEvent::kStay;
           ++p;
         } else {
@@ -778,7 +1058,7 @@ class BulletWorld final : public PhysicsWorld {
         ++n;
       }
     }
-    pairs_ = std::move(now);
+    pairs_.swap(now_);
   }
 
   btVector3 gravity_;
@@ -796,9 +1076,18 @@ class BulletWorld final : public PhysicsWorld {
   std::unordered_map<const RigidBody*, BodyRec*> bodyOf_;
   std::unordered_map<const Collider*, ColliderRec*> colliderOf_;
   std::unordered_map<const Joint*, JointRec*> jointOf_;
+  std::unordered_map<const SceneObject*, std::unique_ptr<PhysicsLink>> links_;
   std::vector<std::unique_ptr<btCollisionShape>> graveyard_;
+  // Records to sync; sorted by serial before each pass.
+  std::vector<ColliderRec*> dirtyColliders_;
+  std::vector<BodyRec*> dirtyBodies_;
+  std::vector<JointRec*> pendingJoints_;  // while trees join: links not formed yet
+  BodyRec* writingBack_ = nullptr;
   uint32_t nextSerial_ = 1;
+  uint32_t nextBatch_ = 1;
+  int triggersInWorld_ = 0;
   Pairs pairs_;  // touching at the end of the last step
+  Pairs now_;    // this step's, kept to reuse its memory
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ void RegisterPlatformComponents(Registry& r) {
   r.Add<MeshRenderer>();
   r.Add<SpriteRenderer>();
   r.Add<ImpulseSource>();
+  r.Add<Light>();
   r.Add<Joystick>();
   r.Add<Slider>();
   r.Add<UIButton>();

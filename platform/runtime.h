@@ -7,11 +7,15 @@
 // what was destroyed. Start hooks run before a behaviour's first step or tick.
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/scene.h"
 
 namespace plat {
+
+class Animator;
 
 class Runtime {
  public:
@@ -22,7 +26,9 @@ class Runtime {
   // One physics step outside the accumulator (single-stepping while paused).
   void StepOnce();
 
-  // Called after every physics step (the trace prints a line per step).
+  // Called before and after every physics step (the trace prints a line per
+  // step; the physics benchmark times the step between the two).
+  std::function<void()> beforeStep;
   std::function<void()> afterStep;
 
   double accumulator() const { return accumulator_; }
@@ -31,13 +37,40 @@ class Runtime {
   void RunStartHooks();
   void PhysicsStep();
   void DispatchTriggers();
+  void Deliver(TriggerEvent::Kind kind, const ObjectRef& self, const ObjectRef& selfBody,
+               const ObjectRef& other);
   void TrackView();
+  void TrackSun();
+  // Rebuilds the lists below when the scene's structure has changed.
+  void RefreshLists();
+  // The active behaviours as the pass begins, in memory kept from frame to frame.
+  const std::vector<Behaviour*>& Snapshot();
 
   Scene& scene_;
   double accumulator_ = 0.0;
   std::vector<TriggerEvent> events_;
+
+  // Derived from the hierarchy, in hierarchy order, for the scene structure
+  // `listsVersion_`; hooks run on copies, so a hook may change the scene.
+  struct Lists {
+    std::vector<Behaviour*> behaviours;                  // of active objects
+    std::vector<std::pair<Behaviour*, Animator*>> ik;    // those with an animator
+    std::vector<Animator*> animators;                    // of active objects
+    std::vector<std::pair<Component*, int>> controls;    // joysticks, sliders: every object
+    std::vector<std::pair<Component*, int>> effects;     // followers, particles: every object
+  };
+  Lists lists_;
+  uint64_t listsVersion_ = 0;
+  uint64_t startedVersion_ = 0;  // every behaviour of this structure has started
+  std::vector<Behaviour*> snapshot_;
+  std::vector<std::pair<Behaviour*, Animator*>> ikSnapshot_;
+  std::vector<Animator*> posing_;
+  std::vector<Behaviour*> receivers_;
   const void* lastView_ = nullptr;
   bool viewTracked_ = false;
+  const void* lastSun_ = nullptr;
+  bool sunTracked_ = false;
+  uint64_t sunVersion_ = 0;  // the structure the sun was last looked for in
 };
 
 }  // namespace plat

@@ -31,6 +31,7 @@ SceneObject* Scene::CreateObject(const std::string& name, SceneObject* parent) {
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
   }
+  ++structureVersion_;
   Slot& slot = slots_[index];
   slot.object = std::make_unique<SceneObject>(*this, ObjectId{index, slot.generation}, name);
   SceneObject* o = slot.object.get();
@@ -51,8 +52,14 @@ SceneObject* Scene::Resolve(ObjectId id) const {
 }
 
 void Scene::CollectAll(SceneObject* o, std::vector<SceneObject*>& out) const {
-  out.push_back(o);
-  for (SceneObject* c : o->children_) CollectAll(c, out);
+  // Without recursion: trees may nest thousands deep.
+  std::vector<SceneObject*> stack{o};
+  while (!stack.empty()) {
+    SceneObject* x = stack.back();
+    stack.pop_back();
+    out.push_back(x);
+    stack.insert(stack.end(), x->children_.rbegin(), x->children_.rend());
+  }
 }
 
 std::vector<SceneObject*> Scene::AllObjects() const {
@@ -62,15 +69,20 @@ std::vector<SceneObject*> Scene::AllObjects() const {
 }
 
 SceneObject* Scene::Find(const std::string& name) const {
-  for (SceneObject* o : AllObjects())
-    if (o->name() == name && o->activeInHierarchy() && !o->destroyPending()) return o;
-  return nullptr;
+  SceneObject* found = nullptr;
+  ForEachObject([&](SceneObject* o) {
+    if (o->name() == name && o->activeInHierarchy() && !o->destroyPending()) found = o;
+    return found == nullptr;
+  });
+  return found;
 }
 
 std::vector<SceneObject*> Scene::FindAllWithTag(const std::string& tag) const {
   std::vector<SceneObject*> out;
-  for (SceneObject* o : AllObjects())
+  ForEachObject([&](SceneObject* o) {
     if (o->tag() == tag && o->activeInHierarchy() && !o->destroyPending()) out.push_back(o);
+    return true;
+  });
   return out;
 }
 
@@ -99,7 +111,11 @@ void Scene::Destroy(SceneObject* object) {
   if (!object || object->destroyPending_) return;
   std::vector<SceneObject*> tree;
   CollectAll(object, tree);
-  for (SceneObject* o : tree) o->destroyPending_ = true;
+  ++structureVersion_;
+  for (SceneObject* o : tree) {
+    o->destroyPending_ = true;
+    o->Notify();
+  }
   destroyQueue_.push_back(object->ref());
 }
 
@@ -110,6 +126,7 @@ void Scene::ProcessDestroyQueue() {
     SceneObject* o = ref.Get();
     if (!o) continue;
     Note("removed " + o->path());
+    ++structureVersion_;
     physics_->RemoveTree(*o);
     if (o->parent_) {
       o->parent_->RemoveChild(o);
@@ -120,15 +137,26 @@ void Scene::ProcessDestroyQueue() {
   }
 }
 
-void Scene::FreeTree(SceneObject* o) {
-  std::vector<SceneObject*> children = o->children_;
-  for (SceneObject* c : children) FreeTree(c);
-  uint32_t index = o->id_.index;
-  Slot& slot = slots_[index];
-  slot.object.reset();
-  ++slot.generation;
-  if (slot.generation == 0) slot.generation = 1;
-  freeSlots_.push_back(index);
+void Scene::FreeTree(SceneObject* root) {
+  // Children before parents, first child first (slots are reused in the
+  // order they are freed): the reverse of a walk that takes the last child
+  // first.
+  std::vector<SceneObject*> order;
+  std::vector<SceneObject*> stack{root};
+  while (!stack.empty()) {
+    SceneObject* x = stack.back();
+    stack.pop_back();
+    order.push_back(x);
+    stack.insert(stack.end(), x->children_.begin(), x->children_.end());
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    uint32_t index = (*it)->id_.index;
+    Slot& slot = slots_[index];
+    slot.object.reset();
+    ++slot.generation;
+    if (slot.generation == 0) slot.generation = 1;
+    freeSlots_.push_back(index);
+  }
 }
 
 SceneObject* Scene::Spawn(const std::string& templateName, const Vec3& position,
@@ -152,6 +180,8 @@ SceneObject* Scene::Spawn(const std::string& templateName, const Vec3& position,
 
 void Scene::AddTreeToWorld(SceneObject& root) { physics_->AddTree(root); }
 
+void Scene::AddTreesToWorld(const std::vector<SceneObject*>& roots) { physics_->AddTrees(roots); }
+
 void Scene::SetTimeScale(float scale) {
   if (scale < 0.0f) scale = 0.0f;
   if (scale != timeScale_) {
@@ -170,11 +200,21 @@ void Scene::WriteLog(const std::string& line) {
 void Scene::Note(const std::string& text) { journal_.Add(frame_, step_, text); }
 
 Camera* Scene::ViewCamera() const {
-  for (SceneObject* o : AllObjects()) {
-    if (!o->activeInHierarchy() || o->destroyPending()) continue;
-    if (auto* cam = o->Get<Camera>()) return cam;
+  // Which cameras are active follows from the structure alone; their depths
+  // are plain fields, so the choice among them is made at every call.
+  if (camerasVersion_ != structureVersion_) {
+    cameras_.clear();
+    ForEachObject([&](SceneObject* o) {
+      if (o->activeInHierarchy() && !o->destroyPending())
+        if (auto* cam = o->Get<Camera>()) cameras_.push_back(cam);
+      return true;
+    });
+    camerasVersion_ = structureVersion_;
   }
-  return nullptr;
+  Camera* view = nullptr;
+  for (Camera* cam : cameras_)
+    if (!view || cam->depth > view->depth) view = cam;
+  return view;
 }
 
 }  // namespace plat

@@ -64,6 +64,8 @@ class Scene {
   void SetTemplateSource(TemplateSource source) { templates_ = std::move(source); }
   // Registers a finished object tree (loaded or spawned) with physics.
   void AddTreeToWorld(SceneObject& root);
+  // A level's roots, brought into the physics world in one pass.
+  void AddTreesToWorld(const std::vector<SceneObject*>& roots);
 
   // --- time
   float timeScale() const { return timeScale_; }
@@ -86,10 +88,38 @@ class Scene {
   Tweens& tweens() { return tweens_; }
   ViewShake& viewShake() { return viewShake_; }
   Material& sky() { return sky_; }
+  // Installs another sky material; the timeline notes the change.
+  void SetSky(const Material& sky) {
+    sky_ = sky;
+    Note("sky " + sky.name);
+  }
   AnimationLibrary& animations() { return animations_; }
 
-  // The first active camera in hierarchy order: the view.
+  // The active camera of the greatest depth, the first in hierarchy order
+  // among equals: the view.
   Camera* ViewCamera() const;
+
+  // Goes up whenever objects or components are added or removed, or an
+  // object's activity, parent or pending destruction changes: lists derived
+  // from the hierarchy are rebuilt only when it moves.
+  uint64_t structureVersion() const { return structureVersion_; }
+  // Every object depth first in hierarchy order, with no allocation; `visit`
+  // returns false to stop.
+  template <class F>
+  void ForEachObject(F&& visit) const {
+    thread_local std::vector<SceneObject*> stack;
+    const size_t base = stack.size();
+    stack.insert(stack.end(), roots_.rbegin(), roots_.rend());
+    while (stack.size() > base) {
+      SceneObject* o = stack.back();
+      stack.pop_back();
+      if (!visit(o)) {
+        stack.resize(base);
+        return;
+      }
+      stack.insert(stack.end(), o->children().rbegin(), o->children().rend());
+    }
+  }
 
  private:
   friend class Runtime;
@@ -113,6 +143,9 @@ class Scene {
   int64_t frame_ = 0;
   int64_t step_ = 0;
   uint32_t nextSerial_ = 1;
+  uint64_t structureVersion_ = 1;
+  mutable uint64_t camerasVersion_ = 0;
+  mutable std::vector<Camera*> cameras_;  // active ones, in hierarchy order
 
   Log log_;
   Journal journal_;

@@ -620,6 +620,9 @@ void SceneLoader::Build::CheckRequired() {
     Fields fields;
     m.component->DeclareFields(fields);
     for (const FieldInfo& f : fields.items()) {
+      if (f.fromOwnObject() && !m.object->GetByTypeName(f.componentType))
+        Fail({m.file, PathOf(*m.object), std::string(m.component->TypeName()) + "." + f.name},
+             "the object has no " + f.componentType + ", which this field is taken from");
       if (!f.required() || f.runtime()) continue;
       bool set = true;
       switch (f.kind) {
@@ -729,7 +732,7 @@ bool SceneLoader::LoadLevel(const std::string& name, Scene& scene, std::string& 
     build.CheckRequired();
     scene.SetTemplateSource(
         [this](Scene& s, const std::string& t, std::string& e) { return Instantiate(s, t, e); });
-    for (SceneObject* root : build.levelRoots()) scene.AddTreeToWorld(*root);
+    scene.AddTreesToWorld(build.levelRoots());
     return true;
   } catch (const LoadError& e) {
     error = e.message;

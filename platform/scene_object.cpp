@@ -30,14 +30,83 @@ SceneObject::SceneObject(Scene& scene, ObjectId id, std::string name)
 SceneObject::~SceneObject() = default;
 
 bool SceneObject::activeInHierarchy() const {
-  for (const SceneObject* o = this; o; o = o->parent_)
-    if (!o->active_) return false;
-  return true;
+  if (activeCache_ >= 0) return activeCache_ != 0;
+  // Fill the stale part of the chain from the top down, without recursion:
+  // chains may be thousands of objects deep.
+  thread_local std::vector<const SceneObject*> chain;
+  const size_t base = chain.size();
+  for (const SceneObject* o = this; o && o->activeCache_ < 0; o = o->parent_) chain.push_back(o);
+  while (chain.size() > base) {
+    const SceneObject* o = chain.back();
+    chain.pop_back();
+    const bool up = o->parent_ ? o->parent_->activeCache_ != 0 : true;
+    o->activeCache_ = (up && o->active_) ? 1 : 0;
+  }
+  return activeCache_ != 0;
 }
 
 void SceneObject::SetActive(bool active) {
   if (active_ == active) return;
   active_ = active;
+  HierarchyChanged(false);
+}
+
+void SceneObject::ComputeWorld() const {
+  thread_local std::vector<const SceneObject*> chain;
+  const size_t base = chain.size();
+  for (const SceneObject* o = this; o->parent_ && !o->poseValid_; o = o->parent_) chain.push_back(o);
+  while (chain.size() > base) {
+    const SceneObject* o = chain.back();
+    chain.pop_back();
+    const SceneObject& p = *o->parent_;
+    // The same operations, in the same order, as composing the chain afresh.
+    const Vec3 ps = p.lossyScale();
+    const Quat pr = p.rotation();
+    o->world_.position = p.position() + pr * Scale(ps, o->localPosition_);
+    o->world_.rotation = pr * o->localRotation_;
+    o->world_.scale = Scale(ps, o->localScale_);
+    o->poseValid_ = true;
+  }
+}
+
+void SceneObject::Notify() {
+  if (physicsLink_) scene_.physics().ObjectChanged(*this);
+}
+
+void SceneObject::PoseChanged() {
+  Notify();
+  // A stale object's subtree is stale already and the physics world has
+  // heard of it since.
+  if (parent_ && !poseValid_) return;
+  poseValid_ = false;
+  thread_local std::vector<SceneObject*> stack;
+  const size_t base = stack.size();
+  stack.insert(stack.end(), children_.begin(), children_.end());
+  while (stack.size() > base) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (!o->poseValid_) continue;
+    o->poseValid_ = false;
+    o->Notify();
+    stack.insert(stack.end(), o->children_.begin(), o->children_.end());
+  }
+}
+
+void SceneObject::HierarchyChanged(bool reparented) {
+  ++scene_.structureVersion_;
+  thread_local std::vector<SceneObject*> stack;
+  const size_t base = stack.size();
+  stack.push_back(this);
+  while (stack.size() > base) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    // Activity: a stale object's subtree is stale and already heard of.
+    if (!reparented && o != this && o->activeCache_ < 0) continue;
+    o->activeCache_ = -1;
+    if (reparented) o->poseValid_ = false;
+    o->Notify();
+    stack.insert(stack.end(), o->children_.begin(), o->children_.end());
+  }
 }
 
 SceneObject* SceneObject::FindChild(const std::string& name) const {
@@ -49,21 +118,6 @@ SceneObject* SceneObject::FindChild(const std::string& name) const {
 std::string SceneObject::path() const {
   if (!parent_) return name_;
   return parent_->path() + "/" + name_;
-}
-
-Vec3 SceneObject::position() const {
-  if (!parent_) return localPosition_;
-  return parent_->TransformPoint(localPosition_);
-}
-
-Quat SceneObject::rotation() const {
-  if (!parent_) return localRotation_;
-  return parent_->rotation() * localRotation_;
-}
-
-Vec3 SceneObject::lossyScale() const {
-  if (!parent_) return localScale_;
-  return Scale(parent_->lossyScale(), localScale_);
 }
 
 Vec3 SceneObject::TransformPoint(const Vec3& local) const {
@@ -79,15 +133,18 @@ Vec3 SceneObject::InverseTransformPoint(const Vec3& world) const {
 
 void SceneObject::SetPosition(const Vec3& worldPosition) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPosition) : worldPosition;
+  PoseChanged();
 }
 
 void SceneObject::SetRotation(const Quat& worldRotation) {
   localRotation_ =
       parent_ ? Normalize(parent_->rotation().Inverse() * worldRotation) : worldRotation;
+  PoseChanged();
 }
 
 void SceneObject::RotateSelf(const Vec3& eulerDeg) {
   localRotation_ = Normalize(localRotation_ * Quat::Euler(eulerDeg));
+  PoseChanged();
 }
 
 void SceneObject::LookAt(const Vec3& point) {
@@ -114,6 +171,7 @@ void SceneObject::SetParent(SceneObject* newParent) {
                         scene_.roots_.end());
   }
   parent_ = newParent;
+  HierarchyChanged(true);
   if (parent_) {
     parent_->children_.push_back(this);
     Vec3 ps = parent_->lossyScale();
@@ -123,6 +181,7 @@ void SceneObject::SetParent(SceneObject* newParent) {
     scene_.roots_.push_back(this);
     localScale_ = ws;
   }
+  PoseChanged();
   SetPosition(wp);
   SetRotation(wr);
 }
@@ -136,6 +195,7 @@ Component* SceneObject::GetByTypeName(const std::string& type) const {
 Component* SceneObject::Attach(std::unique_ptr<Component> component) {
   component->object_ = this;
   component->serial_ = scene_.nextSerial_++;
+  ++scene_.structureVersion_;
   components_.push_back(std::move(component));
   return components_.back().get();
 }

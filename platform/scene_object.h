@@ -1,7 +1,10 @@
 #pragma once
 // A scene object: name, tag, active flag, a local pose under its parent,
-// children in hierarchy order and components. World poses are derived from
-// the parent chain on demand, so there is no cached state to go stale.
+// children in hierarchy order and components. World poses and whether the
+// object is active in the hierarchy are cached: a change marks the object and
+// its subtree stale, and a read recomputes only the stale part of the parent
+// chain, with the same arithmetic as walking it afresh. Reads cost constant
+// time however deep the tree.
 
 #include <memory>
 #include <string>
@@ -15,6 +18,8 @@
 namespace plat {
 
 class Scene;
+// What the physics world keeps about an object; only the world knows it.
+struct PhysicsLink;
 
 class SceneObject {
  public:
@@ -50,14 +55,23 @@ class SceneObject {
   const Vec3& localPosition() const { return localPosition_; }
   const Quat& localRotation() const { return localRotation_; }
   const Vec3& localScale() const { return localScale_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = q; }
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    PoseChanged();
+  }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = q;
+    PoseChanged();
+  }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    PoseChanged();
+  }
 
   // World pose.
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossyScale() const;
+  Vec3 position() const { return parent_ ? World().position : localPosition_; }
+  Quat rotation() const { return parent_ ? World().rotation : localRotation_; }
+  Vec3 lossyScale() const { return parent_ ? World().scale : localScale_; }
   void SetPosition(const Vec3& worldPosition);
   void SetRotation(const Quat& worldRotation);
   Vec3 TransformPoint(const Vec3& local) const;
@@ -84,6 +98,10 @@ class SceneObject {
     return raw;
   }
   Component* AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
+
+  // The physics world's record of this object (null if it has none).
+  PhysicsLink* physicsLink() const { return physicsLink_; }
+  void SetPhysicsLink(PhysicsLink* link) { physicsLink_ = link; }
 
   template <class T>
   T* Get() const {
@@ -114,6 +132,22 @@ class SceneObject {
     for (SceneObject* child : o->children_) CollectInTree<T>(child, activeOnly, out);
   }
   void RemoveChild(SceneObject* child);
+  struct WorldPose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
+  const WorldPose& World() const {
+    if (!poseValid_) ComputeWorld();
+    return world_;
+  }
+  void ComputeWorld() const;
+  // This object's world pose changed: its subtree's caches go stale and the
+  // physics world hears of every object it keeps in that subtree.
+  void PoseChanged();
+  // Activity or the parent chain changed for the subtree.
+  void HierarchyChanged(bool reparented);
+  void Notify();
 
   Scene& scene_;
   ObjectId id_;
@@ -127,6 +161,17 @@ class SceneObject {
   Quat localRotation_;
   Vec3 localScale_ = Vec3::One();
   std::vector<std::unique_ptr<Component>> components_;
+  PhysicsLink* physicsLink_ = nullptr;
+  // Caches; a stale object's descendants are stale too.
+  mutable WorldPose world_;
+  mutable bool poseValid_ = false;
+  mutable int8_t activeCache_ = -1;  // -1 stale, else activeInHierarchy
 };
+
+// Shows or hides the object behind a handle; a missing one is skipped, so a
+// behaviour may switch views and props the level left out or destroyed.
+inline void SetActive(const ObjectRef& ref, bool active) {
+  if (SceneObject* o = ref.Get()) o->SetActive(active);
+}
 
 }  // namespace plat

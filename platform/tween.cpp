@@ -13,13 +13,24 @@ void Tweens::ScaleTo(SceneObject& target, const Vec3& to, float seconds) {
 }
 
 void Tweens::ShakePosition(SceneObject& target, const ShakeParams& p) {
-  tweens_.push_back(Tween{Kind::kShakePosition, target.ref(), target.localPosition(), {}, p,
-                          0.0f, 0.0f, {0.0f, 1.0f, 0.0f}});
+  StartShake(Kind::kShakePosition, target, target.localPosition(), p);
 }
 
 void Tweens::ShakeScale(SceneObject& target, const ShakeParams& p) {
-  tweens_.push_back(Tween{Kind::kShakeScale, target.ref(), target.localScale(), {}, p, 0.0f,
-                          0.0f, {0.0f, 1.0f, 0.0f}});
+  StartShake(Kind::kShakeScale, target, target.localScale(), p);
+}
+
+void Tweens::StartShake(Kind kind, SceneObject& target, const Vec3& current, const ShakeParams& p) {
+  Vec3 rest = current;
+  const ObjectRef ref = target.ref();
+  for (auto it = tweens_.begin(); it != tweens_.end(); ++it) {
+    if (it->kind == kind && it->target == ref) {
+      rest = it->from;
+      tweens_.erase(it);
+      break;
+    }
+  }
+  tweens_.push_back(Tween{kind, ref, rest, {}, p, 0.0f, 0.0f, {0.0f, 1.0f, 0.0f}});
 }
 
 namespace {

@@ -27,7 +27,10 @@ class Tweens {
   // Animates the local scale to `to` over `seconds`.
   void ScaleTo(SceneObject& target, const Vec3& to, float seconds);
   // Shakes around the position (or scale) the object has when the shake
-  // starts, and puts it back there at the end.
+  // starts, and puts it back there at the end. A new shake of an object that
+  // is already shaking the same way replaces the running one and keeps its
+  // rest value, so a shake restarted every frame rattles in place instead of
+  // wandering off.
   void ShakePosition(SceneObject& target, const ShakeParams& p);
   void ShakeScale(SceneObject& target, const ShakeParams& p);
 
@@ -45,6 +48,7 @@ class Tweens {
     float nextTurn = 0.0f;
     Vec3 direction{0.0f, 1.0f, 0.0f};
   };
+  void StartShake(Kind kind, SceneObject& target, const Vec3& current, const ShakeParams& p);
   std::vector<Tween> tweens_;
 };
 

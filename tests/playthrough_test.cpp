@@ -233,7 +233,7 @@ TEST(MotorcycleLevel, StateHashIsPinned) {
 #if defined(__aarch64__)
   constexpr uint64_t kPinned = 0x532e717646aa7cb8ull;
 #else
-  constexpr uint64_t kPinned = 0x939e494a33146fa8ull;
+  constexpr uint64_t kPinned = 0x38eb5820b4f4262bull;
 #endif
   Play p("motorcycle", kLaunch, 1);
   p.Frames(200);

@@ -2,6 +2,7 @@
 // GPU: the motorcycle level drawn offscreen (SDL's offscreen driver on Mesa)
 // before and after the launch, the level UI and effects in their places, the
 // view maths against the pointer rays, the procedural meshes and deformers,
+// the scene's own light going out,
 // and the window's input recording replaying exactly.
 
 #include <gtest/gtest.h>
@@ -479,4 +480,33 @@ TEST(WindowRecording, ReplaysTheSameInputAndState) {
   EXPECT_EQ(played.scene().stepCount(), replayed.scene().stepCount());
   EXPECT_EQ(plat::StateHash(played.scene()), plat::StateHash(replayed.scene()));
   EXPECT_EQ(played.scene().FindByPath("Bike")->parent(), nullptr) << "the release launched the bike";
+}
+
+// A scene that places its own light is lit by it while it is on, and by the
+// sky alone once it is off; a scene without one keeps the built-in sun.
+TEST_F(Offscreen, TheScenesLightLightsItUntilItGoesOut) {
+  enum class Light { kNone, kRedOn, kRedOff };
+  auto draw = [&](Light light) {
+    testing_world::TestWorld w;
+    w.scene.sky().color = {0.1f, 0.1f, 0.1f};
+    w.AddCamera("cam")->SetLocalPosition({0.0f, 0.0f, -5.0f});
+    auto* mr = w.Add("Card")->AddComponent<plat::MeshRenderer>();
+    mr->size = {3.0f, 3.0f, 0.2f};
+    if (light != Light::kNone) {
+      // Shining straight along +z, onto the card's face.
+      plat::SceneObject* lamp = w.Add("Lamp", nullptr, {0.0f, 0.0f, -8.0f});
+      auto* l = lamp->AddComponent<plat::Light>();
+      l->color = {1.0f, 0.0f, 0.0f};
+      l->intensity = 1.0f;
+      lamp->SetActive(light == Light::kRedOn);
+    }
+    const Image img = Draw(w.scene);
+    return At(img, kW / 2, kH / 2);
+  };
+  const Rgb sun = draw(Light::kNone), red = draw(Light::kRedOn), off = draw(Light::kRedOff);
+  EXPECT_GT(sun.g, 60) << "the built-in sun is white";
+  EXPECT_GT(red.r, 200);
+  EXPECT_LT(red.g, 60);
+  EXPECT_LT(off.r, 60) << "with its light off the card shows only the dim sky's light";
+  EXPECT_LE(std::abs(off.r - off.g), 4) << "and no red cast";
 }

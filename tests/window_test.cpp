@@ -4,9 +4,9 @@
 // of a level's files while the window runs.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -211,8 +211,9 @@ TEST(LevelMenu, ADragScrollsWithoutPickingAndATapPicksItsRow) {
 }
 
 // A copy of the assets to edit while the window plays it.
+// Per process, so that two test runs on one machine never edit each
+// other's copy.
 std::string CopyAssets(const std::string& name) {
-  // Of this process alone: another build's tests may run at the same time.
   const std::string dir = ::testing::TempDir() + name + "_" + std::to_string(getpid());
   std::filesystem::remove_all(dir);
   std::filesystem::copy(game::DefaultAssetsDir(), dir, std::filesystem::copy_options::recursive);

@@ -1,5 +1,6 @@
 #include "levels/action/matrix_controller.h"
 
+#include "platform/scene.h"
 #include "platform/scene_object.h"
 
 namespace game {
@@ -20,6 +21,30 @@ void matrixController::StartHook() {
   if (plat::SceneObject* w = waist.Get()) iniRot = w->rotation();
   ragdollRigidbodies = CollectBodies(object());
   SetRagdoll(false);
+}
+
+void matrixController::FrameTick() {
+  // Taps while bending or straightening do not count.
+  if (scene().input().PointerPressed() && flag == 0) flag = 1;
+}
+
+void matrixController::PhysicsStep() {
+  plat::SceneObject* w = waist.Get();
+  if (flag >= 1) {
+    ++flag;
+    plat::SceneObject* pose = target.Get();
+    if (w && pose) w->SetRotation(plat::Nlerp(w->rotation(), pose->rotation(), 0.1f));
+    // The turning step also takes the first step back.
+    if (flag == 50) flag = -1;
+  }
+  if (flag < 0) {
+    --flag;
+    if (w) w->SetRotation(plat::Nlerp(w->rotation(), iniRot, 0.1f));
+    if (flag == -50) {
+      flag = 0;
+      if (w) w->SetRotation(iniRot);
+    }
+  }
 }
 
 void matrixController::SetRagdoll(bool isEnabled) {

@@ -1,7 +1,7 @@
 #pragma once
-// The bullet-time figure. The waist bend and the countdown join this class
-// with its level; here it has its ragdoll switch, whose four arm bodies are
-// physical from the start.
+// The bullet-time figure: a tap bends its waist back toward the `target`
+// pose and straightens it again; its ragdoll switch keeps the four arm
+// bodies physical from the start.
 
 #include "characters/ragdoll_switch.h"
 #include "platform/component.h"
@@ -22,6 +22,8 @@ class matrixController : public plat::Behaviour {
 
   void DeclareFields(plat::Fields& f) override;
   void StartHook() override;
+  void FrameTick() override;
+  void PhysicsStep() override;
   void SetRagdoll(bool isEnabled);
   // Ragdoll, then a push backward on the body that was hit only.
   void PushRagdoll(plat::SceneObject& hit);

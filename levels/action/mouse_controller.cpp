@@ -11,10 +11,6 @@ using plat::SceneObject;
 using plat::Vec3;
 
 namespace {
-void SetActive(const plat::ObjectRef& ref, bool active) {
-  if (SceneObject* o = ref.Get()) o->SetActive(active);
-}
-
 // Shows the model at 0.5 when it was hidden at scale zero, then grows it
 // by `factor` while it is below `full`; true when it is already full size.
 bool GrowModel(SceneObject& model, const Vec3& full, float factor) {

@@ -9,12 +9,6 @@ namespace game {
 using plat::SceneObject;
 using plat::Vec3;
 
-namespace {
-void SetActive(const plat::ObjectRef& ref, bool active) {
-  if (SceneObject* o = ref.Get()) o->SetActive(active);
-}
-}  // namespace
-
 void MotorCycle::DeclareFields(plat::Fields& f) {
   f.Add("flag", flag);
   f.Add("speed", speed);

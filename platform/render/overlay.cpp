@@ -189,7 +189,7 @@ void Overlay::DrawLevelUi(Scene& scene, const ControlsView& controls) {
         dl->AddRectFilled(a, ImVec2(fill.x, b.y), IM_COL32(255, 200, 40, 230), 10.0f * k);
         dl->AddCircleFilled(at({r.x0 + (r.x1 - r.x0) * f, 0.5f * (r.y0 + r.y1)}), 22.0f * k,
                             IM_COL32(255, 255, 255, 240), 32);
-      } else if (auto* j = dynamic_cast<Joystick*>(c.get())) {
+      } else if (auto* j = dynamic_cast<Joystick*>(c.get()); j && j->shown) {
         const Vec2 o2 = controls.joystickHeld ? controls.joystickOrigin : JoystickRest(screen);
         const float rad = std::max(8.0f, j->radius);
         const ImU32 ring = controls.joystickHeld ? IM_COL32(255, 255, 255, 150) : IM_COL32(255, 255, 255, 70);

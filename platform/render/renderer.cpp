@@ -19,24 +19,35 @@ namespace plat::render {
 
 namespace {
 
+// Objects drawn from which a depth pre-pass pays for itself.
+constexpr size_t kPrePassItems = 200;
+
+// Per-object values come as instance attributes, so a run of objects that
+// share a mesh and a texture is one draw call.
 const char* kLitVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat3 uNormalMat;
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormalMat;
+layout(location = 10) in vec3 iColor;
+layout(location = 11) in vec2 iUvOffset;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
-uniform vec2 uUvOffset;
+// The depth pre-pass computes the same position: both must give the very
+// same depths for the lit pass to keep exactly the fragments it wrote.
+invariant gl_Position;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vColor;
 out vec4 vLight;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  vec4 w = iModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = normalize(uNormalMat * aNormal);
-  vUv = aUv + uUvOffset;
+  vNormal = normalize(iNormalMat * aNormal);
+  vUv = aUv + iUvOffset;
+  vColor = iColor;
   // Looked up a little off the surface, so it does not shadow itself.
   vLight = uLightViewProj * vec4(w.xyz + vNormal * 0.03, 1.0);
   gl_Position = uViewProj * w;
@@ -49,13 +60,15 @@ precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
+in vec3 vColor;
 in vec4 vLight;
-uniform vec3 uColor;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
 uniform float uShadows;
 uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSunShine;
 uniform vec3 uSky;
 uniform vec3 uHorizon;
 uniform vec3 uEye;
@@ -74,15 +87,15 @@ float Lit() {
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 base = uColor * texture(uTexture, vUv).rgb;
+  vec3 base = vColor * texture(uTexture, vUv).rgb;
   float sun = max(dot(n, uSunDir), 0.0) * Lit();
   vec3 ground = vec3(0.32, 0.3, 0.26);
   vec3 ambient = mix(ground, uSky, 0.5 + 0.5 * n.y) * 0.55;
-  vec3 colour = base * (ambient + vec3(1.0, 0.96, 0.88) * 0.85 * sun);
+  vec3 colour = base * (ambient + uSunColor * sun);
   // A small highlight keeps round shapes round from the front.
   vec3 v = normalize(uEye - vWorld);
   float shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.18 * sun;
-  colour += vec3(shine);
+  colour += uSunShine * shine;
   // Haze toward the horizon colour: the end of the road fades into the sky.
   float fog = 1.0 - exp(-length(vWorld - uEye) * 0.006);
   outColor = vec4(mix(colour, uHorizon, fog), 1.0);
@@ -91,9 +104,13 @@ void main() {
 
 const char* kDepthVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 3) in mat4 iModel;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+invariant gl_Position;
+void main() {
+  vec4 w = iModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * w;
+}
 )";
 
 const char* kDepthFs = R"(#version 300 es
@@ -205,7 +222,37 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
   size_t vboBytes = 0, iboBytes = 0;
+  bool instanced = false;  // its vertex array has the instance attributes on
 };
+
+// What each drawn object gives the lit and depth shaders, as instance
+// attributes 3 (model, 4 columns), 7 (normal matrix, 3 columns), 10 (colour)
+// and 11 (texture offset).
+struct Instance {
+  float model[16];
+  float normal[9];
+  float color[3];
+  float uv[2];
+};
+
+// Points the bound vertex array's instance attributes at `first` in `buffer`.
+void BindInstances(GpuMesh& g, GLuint buffer, size_t first) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  const GLsizei stride = sizeof(Instance);
+  const size_t base = first * sizeof(Instance);
+  auto attrib = [&](GLuint loc, GLint n, size_t offset) {
+    if (!g.instanced) {
+      glEnableVertexAttribArray(loc);
+      glVertexAttribDivisor(loc, 1);
+    }
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offset));
+  };
+  for (GLuint c = 0; c < 4; ++c) attrib(3 + c, 4, offsetof(Instance, model) + c * 4 * sizeof(float));
+  for (GLuint c = 0; c < 3; ++c) attrib(7 + c, 3, offsetof(Instance, normal) + c * 3 * sizeof(float));
+  attrib(10, 3, offsetof(Instance, color));
+  attrib(11, 2, offsetof(Instance, uv));
+  g.instanced = true;
+}
 
 void Upload(GpuMesh& g, const MeshData& m, GLenum usage) {
   if (!g.vao) {
@@ -284,6 +331,8 @@ struct SceneRenderer::Impl {
   GLuint shadowTex = 0, shadowFbo = 0;
   int shadowSize = 1024;
   GLuint billboardVao = 0, billboardVbo = 0;
+  GLuint instanceVbo = 0;
+  size_t instanceBytes = 0;
   GLuint skyVao = 0;
   std::map<std::string, GpuMesh> meshes;  // by kind and size
   struct Dynamic {
@@ -354,12 +403,63 @@ struct SceneRenderer::Impl {
 
   struct Item {
     GpuMesh* mesh;
-    Mat4 model;
-    float normal[9];
-    Vec3 color;
-    Vec2 uvOffset;
     GLuint texture;
   };
+  // Kept from frame to frame for their memory.
+  std::vector<Item> items;
+  std::vector<Instance> instances;
+  // The last static mesh and texture looked up: neighbours in the hierarchy
+  // usually share them, and the look-ups cost more than the drawing.
+  MeshKind lastKind = MeshKind::kUnknown;
+  Vec3 lastSize;
+  GpuMesh* lastMesh = nullptr;
+  std::string lastTextureName;
+  GLuint lastTexture = 0;
+
+  GpuMesh* CachedMesh(MeshKind kind, const Vec3& size) {
+    if (!lastMesh || kind != lastKind || !(size == lastSize)) {
+      lastMesh = StaticMesh(kind, size);
+      lastKind = kind;
+      lastSize = size;
+    }
+    return lastMesh;
+  }
+  GLuint CachedTexture(const std::string& name) {
+    if (lastTexture == 0 || name != lastTextureName) {
+      lastTexture = Texture(name);
+      lastTextureName = name;
+    }
+    return lastTexture;
+  }
+
+  // Uploads this frame's instances, then draws each run of neighbours that
+  // share a mesh and a texture with one call.
+  void UploadInstances() {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t bytes = instances.size() * sizeof(Instance);
+    if (bytes > instanceBytes) {
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), instances.data(), GL_STREAM_DRAW);
+      instanceBytes = bytes;
+    } else if (bytes > 0) {
+      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+    }
+  }
+  template <class Each>
+  void DrawRuns(bool textured, Each&& eachRun) {
+    for (size_t i = 0; i < items.size();) {
+      size_t j = i + 1;
+      while (j < items.size() && items[j].mesh == items[i].mesh &&
+             (!textured || items[j].texture == items[i].texture))
+        ++j;
+      GpuMesh& g = *items[i].mesh;
+      eachRun(items[i]);
+      glBindVertexArray(g.vao);
+      BindInstances(g, instanceVbo, i);
+      glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+      ++stats.drawCalls;
+      i = j;
+    }
+  }
 };
 
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -413,6 +513,7 @@ bool SceneRenderer::Init(AssetReaderPtr assets, std::string& error) {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, r)));
   glGenVertexArrays(1, &m.skyVao);
   glBindVertexArray(0);
+  glGenBuffers(1, &m.instanceVbo);
 
   const GLenum err = glGetError();
   if (err != GL_NO_ERROR) {
@@ -429,6 +530,10 @@ void SceneRenderer::Shutdown() {
     if (*p) glDeleteTextures(1, p), *p = 0;
   if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo), m.shadowFbo = 0;
   if (m.billboardVbo) glDeleteBuffers(1, &m.billboardVbo), m.billboardVbo = 0;
+  if (m.instanceVbo) glDeleteBuffers(1, &m.instanceVbo), m.instanceVbo = 0;
+  m.instanceBytes = 0;
+  m.lastMesh = nullptr;
+  m.lastTexture = 0;
   for (GLuint* p : {&m.billboardVao, &m.skyVao})
     if (*p) glDeleteVertexArrays(1, p), *p = 0;
   for (GLuint* p : {&m.lit, &m.depth, &m.sky, &m.billboard})
@@ -459,13 +564,17 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   const float gameTime = static_cast<float>(static_cast<double>(scene.stepCount()) * scene.fixedStep());
 
   // What to draw, with the deformed meshes rebuilt for this frame.
-  std::vector<Impl::Item> items;
+  std::vector<Impl::Item>& items = m.items;
+  items.clear();
+  m.instances.clear();
   std::vector<Billboard> dots;
   struct Sprite {
     Vec3 centre;
     Vec2 size;
     Vec3 color;
     GLuint texture;
+    bool flat;
+    Vec3 across, along;  // flat sprites: the object's x and z axes
   };
   std::vector<Sprite> sprites;
   for (SceneObject* o : scene.AllObjects()) {
@@ -487,24 +596,29 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
           d.lastFrame = m.frame;
           mesh = &d.gpu;
         } else {
-          mesh = m.StaticMesh(kind, mr->size);
+          mesh = m.CachedMesh(kind, mr->size);
         }
-        Impl::Item it;
-        it.mesh = mesh;
+        items.push_back({mesh, m.CachedTexture(mr->material.texture)});
+        Instance& in = m.instances.emplace_back();
         const Quat r = o->rotation();
         const Vec3 s = o->lossyScale();
-        it.model = Trs(o->position(), r, s);
-        NormalMatrix(r, s, it.normal);
-        it.color = mr->material.color;
-        it.uvOffset = mr->textureOffset;
-        it.texture = m.Texture(mr->material.texture);
-        items.push_back(it);
+        const Mat4 model = Trs(o->position(), r, s);
+        std::copy(model.m, model.m + 16, in.model);
+        NormalMatrix(r, s, in.normal);
+        const Vec3& c = mr->material.color;
+        in.color[0] = c.x, in.color[1] = c.y, in.color[2] = c.z;
+        in.uv[0] = mr->textureOffset.x, in.uv[1] = mr->textureOffset.y;
       } else if (auto* pe = dynamic_cast<ParticleEffect*>(c.get())) {
         EffectParticles(*pe, o->position(), pe->serial(), dots);
       } else if (auto* sr = dynamic_cast<SpriteRenderer*>(c.get())) {
         if (!sr->enabled) continue;
         const Vec3 s = o->lossyScale();
-        sprites.push_back({o->position(), {s.x, s.y}, sr->color, m.Texture(sr->sprite)});
+        if (sr->flat) {
+          sprites.push_back({o->position(), {s.x, s.z}, sr->color, m.Texture(sr->sprite), true,
+                             o->right(), o->forward()});
+        } else {
+          sprites.push_back({o->position(), {s.x, s.y}, sr->color, m.Texture(sr->sprite), false, {}, {}});
+        }
       }
     }
   }
@@ -520,19 +634,35 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
 
   GLint fbo = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+  m.UploadInstances();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
 
+  // The scene's own light, when it places any; switched off, only the sky
+  // lights the scene and nothing casts a shadow.
+  bool anyLight = false;
+  const Light* sceneSun = FindSun(scene, anyLight);
+  Vec3 sun = SunDirection();
+  Vec3 sunColor = Vec3{1.0f, 0.96f, 0.88f} * 0.85f;
+  // The highlight takes the light's colour; the built-in sun's stays white.
+  Vec3 sunShine = Vec3::One();
+  if (sceneSun) {
+    sun = -sceneSun->object().forward();
+    sunColor = sceneSun->color * sceneSun->intensity;
+    sunShine = sunColor / 0.85f;
+  } else if (anyLight) {
+    sunColor = Vec3::Zero();
+    sunShine = Vec3::Zero();
+  }
   // Shadows: an orthographic view along the sun over the part of the world
   // in front of the camera, snapped to whole texels so edges do not crawl
   // as the camera moves.
   Mat4 lightViewProj;
-  const bool doShadows = shadows && view.valid && m.shadowFbo;
+  const bool doShadows = shadows && view.valid && m.shadowFbo && !(anyLight && !sceneSun);
   const float half = 18.0f;
   if (doShadows) {
-    const Vec3 sun = SunDirection();
     const Quat lightRot = Quat::LookRotation(-sun, std::fabs(sun.y) > 0.99f ? Vec3::Forward() : Vec3::Up());
     const Vec3 focus = view.eye + (view.rotation * Vec3::Forward()) * 12.0f;
     const Mat4 lightView = ViewMatrix(Vec3::Zero(), lightRot);
@@ -549,13 +679,8 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(m.depth);
     glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, lightViewProj.m);
-    const GLint model = m.Loc(m.depth, "uModel");
-    for (const Impl::Item& it : items) {
-      glUniformMatrix4fv(model, 1, GL_FALSE, it.model.m);
-      glBindVertexArray(it.mesh->vao);
-      glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
-      ++m.stats.drawCalls;
-    }
+    // Depth alone: textures do not matter, so runs are longer.
+    m.DrawRuns(false, [](const Impl::Item&) {});
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
   }
@@ -589,13 +714,25 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
+  // With many objects, depth first, colour off: the costly lighting then
+  // runs once per pixel instead of once per overlapping surface (a pile of
+  // boxes overlaps a lot). A few objects overlap little, and drawing them
+  // twice would cost more than it saves.
+  if (items.size() >= kPrePassItems) {
+    glUseProgram(m.depth);
+    glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    m.DrawRuns(false, [](const Impl::Item&) {});
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
   glUseProgram(m.lit);
-  const Vec3 sun = SunDirection();
   glUniformMatrix4fv(m.Loc(m.lit, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
   glUniformMatrix4fv(m.Loc(m.lit, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
   glUniform1f(m.Loc(m.lit, "uShadows"), doShadows ? 1.0f : 0.0f);
   glUniform1f(m.Loc(m.lit, "uShadowTexel"), 1.0f / static_cast<float>(m.shadowSize));
   glUniform3f(m.Loc(m.lit, "uSunDir"), sun.x, sun.y, sun.z);
+  glUniform3f(m.Loc(m.lit, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
+  glUniform3f(m.Loc(m.lit, "uSunShine"), sunShine.x, sunShine.y, sunShine.z);
   glUniform3f(m.Loc(m.lit, "uSky"), skyColor.x, skyColor.y, skyColor.z);
   glUniform3f(m.Loc(m.lit, "uHorizon"), horizon.x, horizon.y, horizon.z);
   glUniform3f(m.Loc(m.lit, "uEye"), view.eye.x, view.eye.y, view.eye.z);
@@ -604,31 +741,22 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, m.shadowTex);
   glActiveTexture(GL_TEXTURE0);
-  const GLint uModel = m.Loc(m.lit, "uModel"), uNormal = m.Loc(m.lit, "uNormalMat"),
-              uColor = m.Loc(m.lit, "uColor"), uUv = m.Loc(m.lit, "uUvOffset");
-  for (const Impl::Item& it : items) {
-    glUniformMatrix4fv(uModel, 1, GL_FALSE, it.model.m);
-    glUniformMatrix3fv(uNormal, 1, GL_FALSE, it.normal);
-    glUniform3f(uColor, it.color.x, it.color.y, it.color.z);
-    glUniform2f(uUv, it.uvOffset.x, it.uvOffset.y);
-    glBindTexture(GL_TEXTURE_2D, it.texture);
-    glBindVertexArray(it.mesh->vao);
-    glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
-    ++m.stats.drawCalls;
-    m.stats.triangles += it.mesh->count / 3;
-  }
+  m.DrawRuns(true, [&](const Impl::Item& it) { glBindTexture(GL_TEXTURE_2D, it.texture); });
+  for (const Impl::Item& it : items) m.stats.triangles += it.mesh->count / 3;
 
   // Billboards face the camera; blended over the meshes without writing depth.
   const Vec3 right = view.rotation * Vec3::Right(), up = view.rotation * Vec3::Up();
-  auto quad = [&](std::vector<BillboardVertex>& out, const Vec3& c, float w, float h, const Vec3& col,
-                  float a) {
-    const Vec3 rx = right * (0.5f * w), uy = up * (0.5f * h);
+  auto quadOn = [&](std::vector<BillboardVertex>& out, const Vec3& c, const Vec3& ax, const Vec3& ay,
+                    float w, float h, const Vec3& col, float a) {
+    const Vec3 rx = ax * (0.5f * w), uy = ay * (0.5f * h);
     const BillboardVertex v[4] = {{c - rx - uy, {0, 0}, col.x, col.y, col.z, a},
                                   {c + rx - uy, {1, 0}, col.x, col.y, col.z, a},
                                   {c + rx + uy, {1, 1}, col.x, col.y, col.z, a},
                                   {c - rx + uy, {0, 1}, col.x, col.y, col.z, a}};
     for (int i : {0, 1, 2, 0, 2, 3}) out.push_back(v[i]);
   };
+  auto quad = [&](std::vector<BillboardVertex>& out, const Vec3& c, float w, float h, const Vec3& col,
+                  float a) { quadOn(out, c, right, up, w, h, col, a); };
   if (!dots.empty() || !sprites.empty()) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -644,7 +772,11 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     for (const Sprite& s : sprites) {
       verts.clear();
       // Images flip: their first row is the top.
-      quad(verts, s.centre, s.size.x, s.size.y, s.color, 1.0f);
+      if (s.flat) {
+        quadOn(verts, s.centre, s.across, s.along, s.size.x, s.size.y, s.color, 1.0f);
+      } else {
+        quad(verts, s.centre, s.size.x, s.size.y, s.color, 1.0f);
+      }
       for (BillboardVertex& v : verts) v.uv.y = 1.0f - v.uv.y;
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(BillboardVertex)),
                    verts.data(), GL_STREAM_DRAW);

@@ -1,0 +1,247 @@
+// What is cached or synced only on change: world poses and activity of scene
+// objects, the physics world's view of the scene, and the frame loop's hook
+// lists. Each test changes the scene every way it can change and checks the
+// result against what a fresh look at the scene gives.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+using plat::BoxCollider;
+using plat::Quat;
+using plat::SceneObject;
+using plat::Vec3;
+using testing_world::TestWorld;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowBuild = 5.0;  // the sanitizers' own cost, not ours
+#else
+constexpr double kSlowBuild = 1.0;
+#endif
+
+// World pose and activity composed afresh from the local values, root down,
+// with the arithmetic of SceneObject.
+struct Fresh {
+  Vec3 position, scale;
+  Quat rotation;
+  bool active = true;
+};
+
+Fresh Compose(const SceneObject& o) {
+  std::vector<const SceneObject*> chain;
+  for (const SceneObject* p = &o; p; p = p->parent()) chain.push_back(p);
+  Fresh f;
+  const SceneObject* top = chain.back();
+  f.position = top->localPosition();
+  f.rotation = top->localRotation();
+  f.scale = top->localScale();
+  f.active = top->activeSelf();
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    const SceneObject* c = chain[i];
+    f.position = f.position + f.rotation * plat::Scale(f.scale, c->localPosition());
+    f.rotation = f.rotation * c->localRotation();
+    f.scale = plat::Scale(f.scale, c->localScale());
+    f.active = f.active && c->activeSelf();
+  }
+  return f;
+}
+
+void ExpectFresh(TestWorld& w) {
+  for (SceneObject* o : w.scene.AllObjects()) {
+    SCOPED_TRACE(o->path());
+    const Fresh f = Compose(*o);
+    EXPECT_TRUE(o->position() == f.position);
+    EXPECT_TRUE(o->rotation() == f.rotation);
+    EXPECT_TRUE(o->lossyScale() == f.scale);
+    EXPECT_EQ(o->activeInHierarchy(), f.active);
+  }
+}
+
+}  // namespace
+
+TEST(ChangeTracking, CachedPosesAndActivityMatchAFreshWalkAfterEveryChange) {
+  TestWorld w;
+  SceneObject* a = w.Add("A", nullptr, {1, 0, 0});
+  SceneObject* b = w.Add("B", a, {0, 1, 0});
+  SceneObject* c = w.Add("C", b, {0, 0, 1});
+  SceneObject* d = w.Add("D", c, {0.5f, 0, 0});
+  SceneObject* e = w.Add("E", b, {-1, 0, 0});
+  SceneObject* f = w.Add("F");
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"root moves", [&] { a->SetLocalPosition({2, 3, 4}); }},
+      {"root turns", [&] { a->SetLocalRotation(Quat::Euler({10, 20, 30})); }},
+      {"middle scales", [&] { b->SetLocalScale({2, 1, 0.5f}); }},
+      {"middle turns itself", [&] { b->RotateSelf({0, 45, 0}); }},
+      {"leaf placed in the world", [&] { d->SetPosition({5, 5, 5}); }},
+      {"leaf turned in the world", [&] { d->SetRotation(Quat::Euler({0, 90, 0})); }},
+      {"middle looks at a point", [&] { c->LookAt({0, 10, 0}); }},
+      {"subtree moves to a sibling", [&] { c->SetParent(e); }},
+      {"subtree moves to another root", [&] { c->SetParent(f); }},
+      {"subtree detaches", [&] { c->SetParent(nullptr); }},
+      {"subtree comes back", [&] { c->SetParent(b); }},
+      {"middle deactivated", [&] { b->SetActive(false); }},
+      {"leaf deactivated under it", [&] { d->SetActive(false); }},
+      {"middle reactivated", [&] { b->SetActive(true); }},
+      {"leaf reactivated", [&] { d->SetActive(true); }},
+      {"root deactivated, then its parentless child moves", [&] {
+         a->SetActive(false);
+         e->SetLocalPosition({0, -2, 0});
+       }},
+      {"new child of a stale parent", [&] {
+         a->SetActive(true);
+         a->SetLocalPosition({0, 0, 0});
+         w.Add("G", d, {1, 1, 1});
+       }},
+  };
+  ExpectFresh(w);  // every cache warm before the first change
+  for (const Change& ch : changes) {
+    SCOPED_TRACE(ch.what);
+    ch.apply();
+    ExpectFresh(w);
+  }
+}
+
+TEST(ChangeTracking, ADeepChainCostsWhatAFlatSceneCosts) {
+  // 2,000 objects each the child of the last, with a behaviour at the bottom
+  // that reads its world pose every frame: once this took about 29 s for
+  // 600 frames; with cached poses it takes milliseconds.
+  TestWorld w;
+  w.AddCamera("Camera");
+  SceneObject* top = w.Add("n", nullptr, {0, 0.001f, 0});
+  SceneObject* o = top;
+  for (int i = 1; i < 2000; ++i) {
+    o = w.Add("n", o, {0, 0.001f, 0});
+    o->SetLocalRotation(Quat::Euler({0, 0.1f, 0}));
+  }
+  struct Reader : plat::Behaviour {
+    const char* TypeName() const override { return "Reader"; }
+    float sum = 0;
+    void FrameTick() override { sum += object().position().y + (object().activeInHierarchy() ? 1 : 0); }
+  };
+  auto* reader = o->AddComponent<Reader>();
+  w.Register(top);
+  const auto start = std::chrono::steady_clock::now();
+  for (int f = 0; f < 600; ++f) {
+    top->SetLocalPosition({0, 0.001f * static_cast<float>(f), 0});  // the whole chain moves
+    w.Frame();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 1.0 * kSlowBuild) << "600 frames of a 2,000-deep chain";
+  EXPECT_GT(reader->sum, 600.0f);
+  const Fresh fresh = Compose(*o);
+  EXPECT_TRUE(o->position() == fresh.position);
+}
+
+TEST(ChangeTracking, PhysicsFollowsEveryKindOfChangeToItsObjects) {
+  // A static box under a plain parent, probed by a ray straight down; each
+  // change must reach Bullet although nothing re-syncs the whole world.
+  struct Case {
+    const char* what;
+    std::function<void(SceneObject* holder, SceneObject* box)> change;
+    bool hits;
+    float hitY;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](SceneObject*, SceneObject*) {}, true, 0.5f},
+      {"parent moves up", [](SceneObject* h, SceneObject*) { h->SetLocalPosition({0, 2, 0}); }, true, 2.5f},
+      {"parent scales", [](SceneObject* h, SceneObject*) { h->SetLocalScale({1, 3, 1}); }, true, 1.5f},
+      {"size written directly", [](SceneObject*, SceneObject* b) { b->Get<BoxCollider>()->size = {1, 4, 1}; },
+       true, 2.0f},
+      {"centre written directly", [](SceneObject*, SceneObject* b) { b->Get<BoxCollider>()->center = {0, 1, 0}; },
+       true, 1.5f},
+      {"parent deactivated", [](SceneObject* h, SceneObject*) { h->SetActive(false); }, false, 0},
+      {"parent moved aside", [](SceneObject* h, SceneObject*) { h->SetLocalPosition({5, 0, 0}); }, false, 0},
+      {"box made a trigger", [](SceneObject*, SceneObject* b) { b->Get<BoxCollider>()->SetTrigger(true); },
+       false, 0},
+      {"box destroyed", [](SceneObject*, SceneObject* b) { b->scene().Destroy(b); }, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWorld w;
+    SceneObject* holder = w.Add("Holder");
+    SceneObject* box = w.Add("Box", holder);
+    box->AddComponent<BoxCollider>();
+    w.Register(holder);
+    w.Steps(2);
+    c.change(holder, box);
+    w.Steps(2);
+    plat::RaycastHit hit;
+    const bool hits = w.scene.physics().Raycast({0, 10, 0}, {0, -1, 0}, 100, hit);
+    EXPECT_EQ(hits, c.hits);
+    if (hits && c.hits) {
+      EXPECT_NEAR(hit.point.y, c.hitY, 1e-4f);
+    }
+  }
+}
+
+TEST(ChangeTracking, ATriggerOnAFallingBodyMovesWithIt) {
+  // The body writes its own pose back each step; its solid collider is part
+  // of the body, but a trigger on the same object stands alone in Bullet and
+  // must still be moved along, or it never reaches the floor.
+  struct Landing : plat::Behaviour {
+    const char* TypeName() const override { return "Landing"; }
+    int64_t enteredAt = -1;
+    void TriggerEnter(SceneObject& other) override {
+      if (enteredAt < 0 && other.name() == "Floor") enteredAt = scene().stepCount();
+    }
+  };
+  TestWorld w;
+  SceneObject* floor = w.Add("Floor", nullptr, {0, -0.5f, 0});
+  floor->AddComponent<BoxCollider>()->size = {20, 1, 20};
+  SceneObject* ball = w.AddBody("Ball", nullptr, {0, 5, 0}, 1.0f);
+  auto* zone = ball->AddComponent<BoxCollider>();
+  zone->size = {1, 1, 1};
+  zone->SetTrigger(true);
+  auto* landing = ball->AddComponent<Landing>();
+  w.Register(floor);
+  w.Register(ball);
+  w.Steps(200);
+  ASSERT_GT(landing->enteredAt, 0);
+  EXPECT_LT(ball->position().y, 0.2f);
+}
+
+TEST(ChangeTracking, HookListsAndTheViewFollowTheScene) {
+  struct Ticker : plat::Behaviour {
+    const char* TypeName() const override { return "Ticker"; }
+    int starts = 0, ticks = 0;
+    void StartHook() override { ++starts; }
+    void FrameTick() override { ++ticks; }
+  };
+  TestWorld w;
+  SceneObject* cam1 = w.AddCamera("Cam1");
+  SceneObject* cam2 = w.AddCamera("Cam2");
+  SceneObject* host = w.Add("Host");
+  w.Frames(3);
+  EXPECT_EQ(w.scene.ViewCamera(), cam1->Get<plat::Camera>());
+
+  // Added to an object that is already running: it starts and ticks.
+  auto* t = host->AddComponent<Ticker>();
+  w.Frames(2);
+  EXPECT_EQ(t->starts, 1);
+  EXPECT_EQ(t->ticks, 2);
+  host->SetActive(false);
+  cam1->SetActive(false);
+  w.Frames(2);
+  EXPECT_EQ(t->ticks, 2);
+  EXPECT_EQ(w.scene.ViewCamera(), cam2->Get<plat::Camera>());
+  host->SetActive(true);
+  w.scene.Destroy(cam2);
+  w.Frames(1);
+  EXPECT_EQ(t->ticks, 3);
+  EXPECT_EQ(t->starts, 1);
+  EXPECT_EQ(w.scene.ViewCamera(), nullptr);
+  bool cutToNone = false;
+  for (const auto& e : w.scene.journal().entries()) cutToNone = cutToNone || e.text == "view none";
+  EXPECT_TRUE(cutToNone);
+}
