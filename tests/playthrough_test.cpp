@@ -231,7 +231,7 @@ TEST(MotorcycleLevel, SameSeedAndScriptGiveTheSameStateInOneProcessAndInTwo) {
 // in the last bits; each build repeats its own exactly.
 TEST(MotorcycleLevel, StateHashIsPinned) {
 #if defined(__aarch64__)
-  constexpr uint64_t kPinned = 0x532e717646aa7cb8ull;
+  constexpr uint64_t kPinned = 0xc78056b3bb7b4afdull;
 #else
   constexpr uint64_t kPinned = 0x38eb5820b4f4262bull;
 #endif

@@ -14,3 +14,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 (cd "$root/build-asan" && ctest --output-on-failure -j"$jobs")
+
+# The arm64 cross build under qemu (docs/arm64.md) on request: it adds a
+# second architecture to the machine's packages.
+if [[ "${GAME_TEST_ARM64:-0}" == 1 ]]; then
+  JOBS="$jobs" bash "$root/tools/test-arm64.sh" "$root/build-arm64"
+fi
