@@ -19,11 +19,13 @@ assets = os.path.join(root, "assets")
 
 
 def dump(game, level, script, frames):
-    cmd = shlex.split(game) + ["--assets", assets, "--level", level, "--headless", "--quiet",
+    cmd = shlex.split(game) + ["--assets", assets, "--level", level, "--headless",
                                "--frames", str(frames), "--dump",
                                "--input", os.path.join(assets, "scripts", script + ".txt")]
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
-    return json.loads(out)
+    run = subprocess.run(cmd, check=True, capture_output=True, text=True)
+    state = json.loads(run.stdout)
+    state["timeline"] = run.stderr  # with --dump the timeline goes to standard error
+    return state
 
 
 def positions(state):
@@ -50,9 +52,12 @@ def main():
             log = "same" if da["log"] == db["log"] else (
                 "numbers" if len(da["log"]) == len(db["log"]) else "DIFFER")
             objects = "same" if pa.keys() == pb.keys() else "DIFFER"
+            timeline = "same" if da["timeline"] == db["timeline"] else (
+                "numbers" if da["timeline"].count("\n") == db["timeline"].count("\n") else "DIFFER")
             worst = max(worst, far)
-            rows.append((entry["name"], script, n, da["steps"], steps, log, objects, moved, len(common), far))
-    print("level\tscript\tframes\tsteps\tsteps\tlog\tobjects\tmoved\tof\tfarthest (m)")
+            rows.append((entry["name"], script, n, da["steps"], steps, timeline, log, objects, moved,
+                         len(common), far))
+    print("level\tscript\tframes\tsteps\tsteps\ttimeline\tlog\tobjects\tmoved\tof\tfarthest (m)")
     for r in rows:
         print("\t".join(str(x) for x in r[:-1]) + "\t%.3g" % r[-1])
     print("largest difference: %.3g m" % worst)
