@@ -1,6 +1,5 @@
 #include "app/session.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include "app/asset_files.h"
