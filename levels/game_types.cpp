@@ -1,6 +1,7 @@
 #include "levels/game_types.h"
 
 #include "characters/ambient.h"
+#include "characters/ik_posers.h"
 #include "characters/magneto.h"
 #include "characters/ragdoll_members.h"
 #include "levels/action/ball_move.h"
@@ -24,7 +25,9 @@
 #include "levels/targets/deformer_toys.h"
 #include "levels/targets/faller_controller.h"
 #include "levels/targets/rakka_controller.h"
+#include "levels/vehicles/bike_controller.h"
 #include "levels/vehicles/chatter_controller.h"
+#include "levels/vehicles/crowd.h"
 #include "levels/vehicles/door_controller.h"
 #include "levels/vehicles/pirates.h"
 #include "levels/vehicles/runners.h"
@@ -53,12 +56,18 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<ScrollShader>();
   r.Add<RotatePro>();
   r.Add<PresentRotate>();
+  // IK posers.
+  r.Add<IKBanana>();
+  r.Add<IKController>();
+  r.Add<IKControllerx>();
+  r.Add<IKParent>();
   // Level logic.
   r.Add<ballMove>();
   r.Add<BabyController>();
   r.Add<BananaController>();
   r.Add<BananamanJump>();
   r.Add<BendController>();
+  r.Add<BikeController>();
   r.Add<boatController>();
   r.Add<BoatDetect>();
   r.Add<Bullet>();
@@ -77,6 +86,7 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<DoorController>();
   r.Add<EnemyDai>();
   r.Add<FallerController>();
+  r.Add<groupController>();
   r.Add<FireController>();
   r.Add<FootballController>();
   r.Add<GenPirates>();
@@ -90,6 +100,7 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<MotorCycle>();
   r.Add<MouseController>();
   r.Add<MouseScale>();
+  r.Add<SlowPoint>();
   r.Add<PiratesEnd>();
   r.Add<Puncher>();
   r.Add<RakkaController>();

@@ -290,6 +290,18 @@ void Animator::Animate(float dt) {
   } else {
     time_ += dt * speed;
   }
+  // IK bends its chains on top of the clip every frame; a chain bone the
+  // clip leaves alone (a forearm, a hand) goes back to rest first, so a
+  // released goal lets the limb fall back instead of staying bent.
+  for (const IkChain& chain : data_->ik) {
+    if (!chain.valid()) continue;
+    for (const std::string* name : {&chain.upper, &chain.lower, &chain.end}) {
+      if (name->empty()) continue;
+      Bone* bone = FindBone(*name);
+      SceneObject* o = bone ? bone->object.Get() : nullptr;
+      if (o && Posable(*o)) o->SetLocalRotation(bone->restRotation);
+    }
+  }
   const AnimClip& clip = data_->clips.at(chosen->clip);
   float t = time_;
   if (clip.loop) {

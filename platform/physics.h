@@ -166,6 +166,12 @@ class PhysicsWorld {
   // step are appended to `events` in a stable order.
   virtual void Step(float dt, std::vector<TriggerEvent>& events) = 0;
 
+  // Ends, with an exit event each, the touching trigger pairs that have a
+  // side waiting to be destroyed, while both sides can still be named: an
+  // object removed between steps would otherwise leave its pairs to end on
+  // the next step, when it no longer exists to be reported.
+  virtual void EndPairsOfDestroyed(std::vector<TriggerEvent>& events) = 0;
+
   // Nearest solid collider along the ray; trigger volumes are not hit.
   virtual bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                        RaycastHit& hit) = 0;

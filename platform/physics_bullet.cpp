@@ -999,6 +999,24 @@ class BulletWorld final : public PhysicsWorld {
 
   // Only manifolds with a trigger side are looked at: a trigger is the one
   // kind of object without contact response, which Bullet can tell at once.
+  void EndPairsOfDestroyed(std::vector<TriggerEvent>& events) override {
+    auto doomed = [](const ObjectRef& r) {
+      const SceneObject* o = r.Get();
+      return o && o->destroyPending();
+    };
+    auto kept = pairs_.begin();
+    for (auto p = pairs_.begin(); p != pairs_.end(); ++p) {
+      if (doomed(p->event.a) || doomed(p->event.b)) {
+        TriggerEvent e = p->event;
+        e.kind = TriggerEvent::kExit;
+        events.push_back(e);
+      } else {
+        *kept++ = *p;
+      }
+    }
+    pairs_.erase(kept, pairs_.end());
+  }
+
   void CollectTriggers(std::vector<TriggerEvent>& events) {
     now_.clear();
     // With no trigger in the world there is no trigger manifold either; only

@@ -93,7 +93,7 @@ void Runtime::PhysicsStep() {
   events_.clear();
   scene_.physics().Step(scene_.fixedStep(), events_);
   DispatchTriggers();
-  scene_.ProcessDestroyQueue();
+  RemoveDestroyed();
   TrackView();
   if (afterStep) afterStep();
 }
@@ -226,8 +226,18 @@ void Runtime::Frame(double realDt, const RawInput& input) {
       static_cast<ParticleEffect*>(c)->Advance(scaledDt);
     }
   }
-  scene_.ProcessDestroyQueue();
+  RemoveDestroyed();
   TrackView();
+}
+
+void Runtime::RemoveDestroyed() {
+  // An exit hook may destroy more; those leave their pairs the same way.
+  while (scene_.HasPendingDestroys()) {
+    events_.clear();
+    scene_.physics().EndPairsOfDestroyed(events_);
+    DispatchTriggers();
+    scene_.ProcessDestroyQueue();
+  }
 }
 
 }  // namespace plat

@@ -37,6 +37,9 @@ class Runtime {
   void RunStartHooks();
   void PhysicsStep();
   void DispatchTriggers();
+  // Removes what was destroyed, first telling the other side of every
+  // trigger pair it leaves.
+  void RemoveDestroyed();
   void Deliver(TriggerEvent::Kind kind, const ObjectRef& self, const ObjectRef& selfBody,
                const ObjectRef& other);
   void TrackView();

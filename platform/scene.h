@@ -57,6 +57,7 @@ class Scene {
   // Queues the object and its subtree for removal at the end of the current
   // step or frame; handles to them then read as missing.
   void Destroy(SceneObject* object);
+  bool HasPendingDestroys() const { return !destroyQueue_.empty(); }
   // Instantiates a template anew at `position` and `rotation`; null if the
   // template cannot be had (the error goes to the journal).
   SceneObject* Spawn(const std::string& templateName, const Vec3& position,

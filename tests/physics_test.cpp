@@ -260,8 +260,8 @@ TEST(TriggerPairs, EnterStayExitAtTheStepsTheyTouch) {
 }
 
 TEST(TriggerPairs, ExitWhenTheOtherSideGoesAndEnterWhenItReturns) {
-  enum How { kDeactivate, kDestroy, kStopBeingTrigger };
-  for (How how : {kDeactivate, kDestroy, kStopBeingTrigger}) {
+  enum How { kDeactivate, kDestroy, kDestroyInAFrame, kStopBeingTrigger };
+  for (How how : {kDeactivate, kDestroy, kDestroyInAFrame, kStopBeingTrigger}) {
     SCOPED_TRACE(how);
     TestWorld w;
     SceneObject* zone = Box(w, "Zone", {0, 0, 0}, {4, 4, 4}, true);
@@ -274,6 +274,14 @@ TEST(TriggerPairs, ExitWhenTheOtherSideGoesAndEnterWhenItReturns) {
     switch (how) {
       case kDeactivate: visitor->SetActive(false); break;
       case kDestroy: w.scene.Destroy(visitor); break;
+      case kDestroyInAFrame:
+        // Removed at the end of a frame that runs no step: the zone hears of
+        // it then, while the visitor can still be named.
+        w.scene.Destroy(visitor);
+        w.Frame(0.0);
+        w.Steps(2);
+        EXPECT_EQ(log->log, "E1:Visitor S2:Visitor X2:Visitor");
+        continue;
       case kStopBeingTrigger: zone->Get<BoxCollider>()->SetTrigger(false); break;
     }
     w.Steps(2);
