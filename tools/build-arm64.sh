@@ -11,14 +11,14 @@ shift || true
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
 # Native tools, then the target's libraries. Architecture-independent
-# packages (headers only, fonts) come once, for the machine's architecture.
+# packages (headers only) come once, for the machine's architecture.
 tools=(g++-aarch64-linux-gnu qemu-user cmake make pkg-config)
 libs=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
   case "$pkg" in
     g++|cmake|make|pkg-config) ;;
-    nlohmann-json3-dev|fonts-*) tools+=("$pkg") ;;
+    nlohmann-json3-dev) tools+=("$pkg") ;;
     *) libs+=("$pkg:arm64") ;;
   esac
 done < "$root/tools/packages.txt"
