@@ -5,13 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/asset_files.h"
 #include "app/input_script.h"
 #include "app/session.h"
+#include "levels/game_types.h"
+#include "platform/scene_loader.h"
 
 namespace testing_world {
 
@@ -48,7 +56,32 @@ struct LevelPlay {
   void Until(int64_t frame) {
     if (frame > scene().frameCount()) Frames(static_cast<int>(frame - scene().frameCount()));
   }
+  // Steps on which the timeline noted a line containing `text`.
+  std::vector<int64_t> StepsOf(const std::string& text) {
+    std::vector<int64_t> out;
+    for (const auto& e : scene().journal().entries())
+      if (e.text.find(text) != std::string::npos) out.push_back(e.step);
+    return out;
+  }
 };
+
+// The loader's error for a level file holding `json` (empty if it loads),
+// from an assets folder of its own with just that file.
+inline std::string LoadError(const std::string& level, const std::string& json) {
+  namespace fs = std::filesystem;
+  static int counter = 0;
+  const fs::path root = fs::temp_directory_path() /
+                        ("load_error_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+  fs::create_directories(root / "levels");
+  std::ofstream(root / "levels" / (level + ".json")) << json;
+  plat::Registry registry = game::MakeRegistry();
+  plat::SceneLoader loader(registry, game::OpenAssets(root.string()));
+  plat::Scene scene{plat::SceneSettings{}};
+  std::string error;
+  if (loader.LoadLevel(level, scene, error)) error.clear();
+  fs::remove_all(root);
+  return error;
+}
 
 // Standard output of a shell command.
 inline std::string Shell(const std::string& cmd) {
