@@ -19,6 +19,7 @@
 #include "levels/tap/puncher.h"
 #include "levels/targets/baby_controller.h"
 #include "levels/targets/balloon_disc.h"
+#include "levels/targets/balloon_rescue.h"
 #include "levels/targets/catch_controller.h"
 #include "levels/targets/clown.h"
 #include "levels/targets/darts.h"
@@ -73,6 +74,8 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<Bullet>();
   r.Add<Car>();
   r.Add<BallonnController>();
+  r.Add<BalloonController>();
+  r.Add<BalloonRescue>();
   r.Add<ClownController>();
   r.Add<DartsCollision>();
   r.Add<DartsController>();
@@ -102,6 +105,7 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<MouseScale>();
   r.Add<SlowPoint>();
   r.Add<PiratesEnd>();
+  r.Add<RescueController>();
   r.Add<Puncher>();
   r.Add<RakkaController>();
   r.Add<ShipControll>();
