@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
+#include "app/asset_files.h"
+#include "platform/assets.h"
 #include "platform/log.h"
 #include "platform/math.h"
 
@@ -106,18 +107,23 @@ bool InputScript::LoadFile(const std::string& path, std::string& error) {
     error = plat::OneLine(path) + ": is a folder, not an input script";
     return false;
   }
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  std::string text;
+  if (!ReadWholeFile(path, text, error)) {
     error = plat::OneLine(path) + ": cannot open input script";
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  if (f.bad()) {
-    error = plat::OneLine(path) + ": cannot read input script";
+  return Parse(text, path, error);
+}
+
+bool InputScript::LoadAsset(const std::string& assets, const std::string& name, std::string& error) {
+  const std::string file = "scripts/" + name + ".txt";
+  std::string text;
+  if (!plat::IsSafeAssetName(name)) {
+    error = plat::OneLine(file) + ": not a valid script name";
     return false;
   }
-  return Parse(ss.str(), path, error);
+  if (!plat::Assets(OpenAssets(assets)).Read(file, text, error)) return false;
+  return Parse(text, file, error);
 }
 
 double InputScript::Apply(int64_t frame, plat::RawInput& raw, double defaultDt) {

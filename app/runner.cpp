@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/asset_files.h"
 #include "app/contact_sheet.h"
 #include "app/input_script.h"
 #include "app/session.h"
@@ -20,7 +21,7 @@ const char* kUsage =
     "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
     "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
     "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n"
-    "            [--contact-sheet DIR]\n";
+    "            [--contact-sheet DIR] [--egl]\n";
 
 bool ParseInt(const std::string& s, int64_t& out) {
   try {
@@ -62,6 +63,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       o.headless = true;
     } else if (a == "--dump") {
       o.dump = true;
+    } else if (a == "--egl") {
+      o.egl = true;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a == "--help" || a == "-h") {
@@ -194,9 +197,14 @@ int RunMain(int argc, char** argv) {
     return 0;
   }
   if (o.assets.empty()) o.assets = DefaultAssetsDir();
+  if (!AssetsExist(o.assets)) {
+    std::cerr << "game: no assets folder at " << o.assets
+              << " (give --assets DIR, or set GAME_ASSETS)\n";
+    return 2;
+  }
   if (o.list) {
     plat::Registry registry;
-    plat::SceneLoader loader(registry, o.assets);
+    plat::SceneLoader loader(registry, OpenAssets(o.assets));
     const std::vector<std::string> levels = loader.ListLevels();
     // An empty list would look like a game without levels; it is nearly
     // always a wrong --assets.

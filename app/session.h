@@ -43,7 +43,7 @@ class LevelSession {
   std::unique_ptr<plat::Runtime> runtime_;
 };
 
-// The assets folder the build was made with, unless GAME_ASSETS says otherwise.
+// Where the assets are when no --assets is given (see FindAssets).
 std::string DefaultAssetsDir();
 // The level `game` opens with no arguments ("defaultLevel" in project.json).
 std::string DefaultLevel(const std::string& assets);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/asset_files.h"
 #include "app/catalogue.h"
 #include "app/input_script.h"
 #include "app/live_reload.h"
@@ -155,6 +156,9 @@ class WindowGame {
   void DebugUi();
   void Toast(const std::string& text);
   void SaveShot(int width, int height);
+  void HandleLifecycle(const SDL_Event& e);
+  void LetGo();
+  bool suspended() const { return background_ || unfocused_; }
 
   RunOptions o_;
   plat::render::GlContext& ctx_;
@@ -183,6 +187,12 @@ class WindowGame {
 
   bool quit_ = false;
   bool paused_ = false;
+  // The app lifecycle: a phone sends the app to the background, a desktop
+  // takes the focus away. Either stops the level until it comes back.
+  bool background_ = false;
+  bool unfocused_ = false;
+  double lastRealDt_ = 0.0;
+  int lowMemoryFrees_ = 0;
   bool inspector_ = false;
   bool shotWanted_ = false;
   std::string toast_;
@@ -261,11 +271,46 @@ void WindowGame::ShowMenu() {
   menu_.Show(o_.level);
   held_ = TouchButton::kNone;
   // A finger held on the level when the menu opens lets go of it there.
+  LetGo();
+}
+
+void WindowGame::LetGo() {
   live_.Release();
   sliderDrag_ = false;
   if (stickHeld_) {
     stickHeld_ = false;
     live_.SetJoystick({0.0f, 0.0f});
+  }
+}
+
+void WindowGame::HandleLifecycle(const SDL_Event& e) {
+  const bool was = suspended();
+  switch (e.type) {
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND: background_ = true; break;
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND: background_ = false; break;
+    case SDL_APP_TERMINATING: quit_ = true; break;
+    case SDL_APP_LOWMEMORY:
+      // What is drawn again from its files when next needed; the level's
+      // own state is never given up.
+      view_.renderer().FreeCaches();
+      thumbs_.Clear();
+      ++lowMemoryFrees_;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        unfocused_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+        unfocused_ = false;
+      break;
+    default: break;
+  }
+  // Fingers on the glass when the app leaves are not held when it returns.
+  if (!was && suspended()) {
+    fingerDown_ = mouseDown_ = false;
+    held_ = TouchButton::kNone;
+    LetGo();
   }
 }
 
@@ -277,6 +322,9 @@ WindowProbe WindowGame::Probe() {
   p.loadError = loadError_;
   p.session = session_.get();
   p.screen = session_->scene().settings().screenSize;
+  p.suspended = suspended();
+  p.lastRealDt = lastRealDt_;
+  p.lowMemoryFrees = lowMemoryFrees_;
   return p;
 }
 
@@ -467,6 +515,13 @@ void WindowGame::HandleEvent(const SDL_Event& e) {
   plat::render::Overlay& ui = view_.overlay();
   switch (e.type) {
     case SDL_QUIT: quit_ = true; break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+    case SDL_APP_TERMINATING:
+    case SDL_APP_LOWMEMORY:
+    case SDL_WINDOWEVENT: HandleLifecycle(e); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       // Esc always quits; other keys belong to a debug window while it types.
@@ -539,6 +594,7 @@ void WindowGame::DebugUi() {
   ImDrawList* fg = ImGui::GetForegroundDrawList();
   std::string banner;
   if (paused_) banner = "PAUSED   N: one step   P: go on";
+  else if (unfocused_) banner = "PAUSED while the window is not focused";
   if (!session_->runtime().fault().empty())
     banner = "STOPPED: " + session_->runtime().fault() + "   R: restart";
   if (clock_ < toastUntil_) banner += (banner.empty() ? "" : "   ") + toast_;
@@ -553,10 +609,21 @@ void WindowGame::DebugUi() {
 
 void WindowGame::SaveShot(int width, int height) {
   // Named by level and frame; shots of one paused frame get -2, -3, ...
-  char name[200];
+  // Into the current folder; a phone's app has none it may write, only its
+  // own data folder.
+  std::string folder;
+#ifdef __ANDROID__
+  if (char* pref = SDL_GetPrefPath("physics_gags", "game")) {
+    folder = pref;
+    SDL_free(pref);
+  }
+#endif
+  std::string name;
   for (int n = 1;; ++n) {
-    std::snprintf(name, sizeof name, n == 1 ? "screenshot-%s-%05lld.png" : "screenshot-%s-%05lld-%d.png",
+    char file[200];
+    std::snprintf(file, sizeof file, n == 1 ? "screenshot-%s-%05lld.png" : "screenshot-%s-%05lld-%d.png",
                   o_.level.c_str(), static_cast<long long>(session_->scene().frameCount()), n);
+    name = folder + file;
     if (!std::ifstream(name).good()) break;
   }
   std::string error;
@@ -572,7 +639,7 @@ void WindowGame::SaveShot(int width, int height) {
 int WindowGame::Run() {
   {
     plat::Registry registry;
-    plat::SceneLoader loader(registry, o_.assets);
+    plat::SceneLoader loader(registry, OpenAssets(o_.assets));
     levels_ = loader.ListLevels();
   }
   if (!o_.inputFile.empty()) {
@@ -589,12 +656,18 @@ int WindowGame::Run() {
   uint64_t last = SDL_GetPerformanceCounter();
   while (!quit_) {
     if (driver_ && !driver_(Probe())) break;
+    // Suspended, the loop sleeps in the event queue instead of spinning.
+    const bool wasSuspended = suspended();
+    if (wasSuspended) SDL_WaitEventTimeout(nullptr, 100);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       view_.overlay().ProcessEvent(&e);
       HandleEvent(e);
     }
     if (quit_) break;
+    // The clock starts again from the moment the app came back: the time
+    // away is not played.
+    if (wasSuspended) last = SDL_GetPerformanceCounter();
     const uint64_t now = SDL_GetPerformanceCounter();
     const double real = static_cast<double>(now - last) / freq;
     last = now;
@@ -607,9 +680,12 @@ int WindowGame::Run() {
       nextPoll_ = clock_ + 0.25;
       if (watch_.Changed(*session_)) Reload();
     }
-    if (menu_.visible()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
+    // In the background there may be no surface to draw on at all.
+    if (background_) continue;
+    if (menu_.visible() && !suspended()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
 
-    if (!paused_ && !menu_.visible()) {
+    if (!paused_ && !menu_.visible() && !suspended()) {
+      lastRealDt_ = real;
       plat::Scene& scene = session_->scene();
       const int64_t frame = scene.frameCount() + 1;
       std::string lines;
@@ -665,19 +741,26 @@ int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver&
   // On a phone the back key comes to the game (it opens the menu) instead of
   // closing the app.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // Every level is framed for a portrait screen; a phone must not turn it.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
   plat::render::GlContext ctx;
   plat::render::ContextOptions co;
   co.title = "Physics gags - " + o.level;
   co.width = static_cast<int>(o.size.x);
   co.height = static_cast<int>(o.size.y);
+  co.egl = o.egl;
   windowError.clear();
   if (!ctx.Create(co, windowError)) return 4;
+  if (!o.quiet) std::cout << "game: window on " << ctx.Description() << "\n";
   plat::render::SceneView view;
   std::string error;
-  if (!view.Init(o.assets, ctx.window(), ctx.glContext(), error)) {
+  if (!view.Init(OpenAssets(o.assets), ctx.window(), ctx.glContext(), error)) {
     std::cerr << "game: " << error << "\n";
     return 4;
   }
+  float dpi = 0.0f;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(ctx.window()), &dpi, nullptr, nullptr) == 0)
+    view.overlay().SetDisplayDpi(dpi);
   int code = 0;
   {
     WindowGame game(o, ctx, view, driver);
@@ -696,9 +779,10 @@ bool SaveScreenshot(LevelSession& session, const RunOptions& o, const std::strin
   co.height = h;
   co.offscreen = true;
   co.vsync = false;
+  co.egl = o.egl;
   if (!ctx.Create(co, error)) return false;
   plat::render::SceneView view;
-  if (!view.Init(o.assets, nullptr, ctx.glContext(), error)) return false;
+  if (!view.Init(OpenAssets(o.assets), nullptr, ctx.glContext(), error)) return false;
   plat::render::Image image;
   const bool ok = plat::render::RenderImage(view, session.scene(), w, h, image, error) &&
                   plat::render::WritePng(path, image, error);

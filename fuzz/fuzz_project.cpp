@@ -1,5 +1,6 @@
 // A project.json: parsed, and when it is good, a level played under it.
 
+#include "app/asset_files.h"
 #include "fuzz/common.h"
 #include "platform/assets.h"
 #include "platform/runtime.h"
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!plat::ParseSettings(fuzz::Text(data, size), "project.json", settings, error)) return 0;
   const plat::Registry registry = game::MakeRegistry();
-  plat::SceneLoader loader(registry, GAME_ASSETS_DIR);
+  plat::SceneLoader loader(registry, game::OpenAssets(GAME_ASSETS_DIR));
   plat::Scene scene(settings, 1);
   if (!loader.LoadLevel("magneto", scene, error)) return 0;
   plat::Runtime runtime(scene);

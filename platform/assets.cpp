@@ -2,36 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/fields.h"
 #include "platform/log.h"
 
 namespace plat {
 
-namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 namespace {
-
-// weakly_canonical keeps a trailing separator as an empty last element,
-// which would make "root/" look like it does not contain "root/x".
-fs::path Canonical(const fs::path& p, std::error_code& ec) {
-  fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
-  if (!c.empty() && c.filename().empty()) c = c.parent_path();
-  return c;
-}
-
-bool IsInside(const fs::path& root, const fs::path& p) {
-  auto r = root.begin();
-  auto q = p.begin();
-  for (; r != root.end(); ++r, ++q) {
-    if (q == p.end() || *r != *q) return false;
-  }
-  return q != p.end();
-}
 
 std::string Join(const std::string& a, const std::string& b) {
   return a.empty() ? b : a + ": " + b;
@@ -92,10 +71,12 @@ std::string DescribeNumbers(const ordered_json& v, size_t size) {
   return DescribeJson(v);
 }
 
-Assets::Assets(std::string root) : root_(std::move(root)) {}
+Assets::Assets(AssetReaderPtr reader) : reader_(std::move(reader)) {}
 
-bool Assets::PathFor(const char* folder, const char* what, const std::string& name,
-                     std::string& path, std::string& error) const {
+namespace {
+
+bool FileFor(const char* folder, const char* what, const std::string& name, std::string& file,
+             std::string& error) {
   if (!IsSafeAssetName(name)) {
     // The name is quoted as JSON so control characters cannot break the line.
     error =
@@ -104,73 +85,56 @@ bool Assets::PathFor(const char* folder, const char* what, const std::string& na
         ": use letters, digits, '_', ' ', '.' and '-', not starting with '.' and without \"..\"";
     return false;
   }
-  std::error_code ec;
-  const fs::path root = Canonical(root_, ec);
-  if (ec) {
-    error = "assets folder " + root_ + ": " + ec.message();
-    return false;
-  }
-  const fs::path p = Canonical(root / folder / (name + ".json"), ec);
-  if (ec || !IsInside(root, p)) {
-    error = std::string(folder) + "/" + name + ".json: leads outside the assets folder";
-    return false;
-  }
-  path = p.string();
+  file = std::string(folder) + "/" + name + ".json";
   return true;
 }
 
-bool Assets::LevelPath(const std::string& name, std::string& path, std::string& error) const {
-  return PathFor("levels", "level", name, path, error);
+}  // namespace
+
+bool Assets::LevelFile(const std::string& name, std::string& file, std::string& error) {
+  return FileFor("levels", "level", name, file, error);
 }
 
-bool Assets::TemplatePath(const std::string& name, std::string& path, std::string& error) const {
-  return PathFor("templates", "template", name, path, error);
+bool Assets::TemplateFile(const std::string& name, std::string& file, std::string& error) {
+  return FileFor("templates", "template", name, file, error);
 }
 
-bool Assets::AnimationPath(const std::string& name, std::string& path, std::string& error) const {
-  return PathFor("animations", "animation", name, path, error);
+bool Assets::ReadIfPresent(const std::string& file, std::string& text, std::string& error) const {
+  error.clear();
+  std::string why;
+  switch (reader_ ? reader_->Read(file, text, why) : AssetReader::Status::kFailed) {
+    case AssetReader::Status::kRead:
+      return true;
+    case AssetReader::Status::kMissing:
+      return false;
+    case AssetReader::Status::kFailed:
+      break;
+  }
+  error = file + ": " + (reader_ ? why : "no assets to read from");
+  return false;
+}
+
+bool Assets::Read(const std::string& file, std::string& text, std::string& error) const {
+  if (ReadIfPresent(file, text, error)) return true;
+  if (error.empty()) error = file + ": file not found";
+  return false;
+}
+
+bool Assets::AnimationFile(const std::string& name, std::string& file, std::string& error) {
+  return FileFor("animations", "animation", name, file, error);
 }
 
 std::vector<std::string> Assets::ListLevels() const {
   std::vector<std::string> names;
-  std::error_code ec;
-  // The error-code forms throughout: a folder that changes or cannot be
-  // read mid-listing shortens the list instead of throwing.
-  fs::directory_iterator it(fs::path(root_) / "levels", ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (p.extension() != ".json") continue;
-    const std::string name = p.stem().string();
-    std::string path, error;
-    if (!LevelPath(name, path, error)) continue;
-    if (!fs::is_regular_file(path, ec)) continue;
-    names.push_back(name);
+  if (!reader_) return names;
+  for (const std::string& f : reader_->List("levels")) {
+    const size_t dot = f.size() > 5 ? f.size() - 5 : std::string::npos;
+    if (dot == std::string::npos || f.compare(dot, 5, ".json") != 0) continue;
+    const std::string name = f.substr(0, dot);
+    if (IsSafeAssetName(name)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-bool ReadAssetFile(const std::string& path, const std::string& label, std::string& text,
-                   std::string& error) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (!fs::exists(st)) {
-    error = label + ": file not found";
-    return false;
-  }
-  if (!fs::is_regular_file(st)) {
-    error = label + ": not a regular file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (!in.good() && !in.eof()) {
-    error = label + ": cannot read file";
-    return false;
-  }
-  text = buf.str();
-  return true;
 }
 
 namespace {
@@ -248,11 +212,8 @@ bool ParseAssetJson(const std::string& text, const std::string& label, ordered_j
 
 bool Assets::LoadSettings(SceneSettings& out, std::string& error) const {
   const std::string label = "project.json";
-  const fs::path path = fs::path(root_) / label;
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return true;
   std::string text;
-  if (!ReadAssetFile(path.string(), label, text, error)) return false;
+  if (!ReadIfPresent(label, text, error)) return error.empty();
   return ParseSettings(text, label, out, error);
 }
 

@@ -700,8 +700,8 @@ void SceneLoader::Build::CheckRequired() {
   }
 }
 
-SceneLoader::SceneLoader(const Registry& registry, std::string assetsDir)
-    : registry_(registry), assets_(std::move(assetsDir)) {}
+SceneLoader::SceneLoader(const Registry& registry, AssetReaderPtr assets)
+    : registry_(registry), assets_(std::move(assets)) {}
 
 bool SceneLoader::LoadSettings(SceneSettings& out, std::string& error) const {
   try {
@@ -728,11 +728,11 @@ bool SceneLoader::TemplateDoc(const std::string& name, std::shared_ptr<const ord
     doc = it->second;
     return true;
   }
-  std::string path;
+  std::string file;
   atSite = true;
-  if (!assets_.TemplatePath(name, path, error)) return false;
+  if (!Assets::TemplateFile(name, file, error)) return false;
   std::string text;
-  if (!ReadAssetFile(path, label, text, error)) {
+  if (!assets_.Read(file, text, error)) {
     error = "unknown template " + Quote(name) + " (" + error + ")";
     return false;
   }
@@ -759,11 +759,10 @@ std::vector<std::string> SceneLoader::TemplatesRead() const {
 }
 
 bool SceneLoader::LoadLevel(const std::string& name, Scene& scene, std::string& error) {
-  const std::string label = "levels/" + name + ".json";
-  std::string path;
-  if (!assets_.LevelPath(name, path, error)) return false;
+  std::string file;
+  if (!Assets::LevelFile(name, file, error)) return false;
   std::string text;
-  if (!ReadAssetFile(path, label, text, error)) return false;
+  if (!assets_.Read(file, text, error)) return false;
   return LoadLevelText(name, text, scene, error);
 }
 

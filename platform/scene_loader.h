@@ -1,5 +1,5 @@
 #pragma once
-// Builds scenes from the JSON files in the assets folder (docs/scene-format.md
+// Builds scenes from the JSON files in the assets (docs/scene-format.md
 // describes the format). A bad file never half-works: the first problem is
 // reported as one line, "FILE: OBJECT_PATH: FIELD: message", and the load
 // fails, so a typo shows up at load time instead of as a gag that silently
@@ -30,7 +30,7 @@ constexpr float kMaxScale = 1e4f;
 
 class SceneLoader {
  public:
-  SceneLoader(const Registry& registry, std::string assetsDir);
+  SceneLoader(const Registry& registry, AssetReaderPtr assets);
   SceneLoader(const SceneLoader&) = delete;
   SceneLoader& operator=(const SceneLoader&) = delete;
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/asset_files.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "levels/game_types.h"
@@ -74,7 +75,7 @@ inline std::string LoadError(const std::string& level, const std::string& json) 
   fs::create_directories(root / "levels");
   std::ofstream(root / "levels" / (level + ".json")) << json;
   plat::Registry registry = game::MakeRegistry();
-  plat::SceneLoader loader(registry, root.string());
+  plat::SceneLoader loader(registry, game::OpenAssets(root.string()));
   plat::Scene scene{plat::SceneSettings{}};
   std::string error;
   if (loader.LoadLevel(level, scene, error)) error.clear();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 
+#include "app/asset_files.h"
 #include "app/session.h"
 #include "platform/assets.h"
 #include "platform/components.h"
@@ -116,7 +117,7 @@ struct Loaded {
   std::string error;
   bool ok = false;
 
-  Loaded(const std::string& assets, const std::string& level) : loader(registry, assets) {
+  Loaded(const std::string& assets, const std::string& level) : loader(registry, game::OpenAssets(assets)) {
     ok = loader.LoadLevel(level, scene, error);
   }
   SceneObject* At(const std::string& path) { return scene.FindByPath(path); }
@@ -233,7 +234,7 @@ TEST(SceneLoader, SpawnBuildsAFreshInstanceEveryTime) {
 
 TEST(SceneLoader, FailedSpawnLeavesNothingBehind) {
   plat::Registry registry = MakeRegistry();
-  plat::SceneLoader loader(registry, Data("bad"));
+  plat::SceneLoader loader(registry, game::OpenAssets(Data("bad")));
   plat::Scene scene{plat::SceneSettings{}};
   std::string error;
   EXPECT_EQ(loader.Instantiate(scene, "Dangling", error), nullptr);
@@ -515,16 +516,21 @@ TEST(Assets, SymlinkOutOfTheFolderIsRefused) {
   TempAssets dir;
   fs::create_symlink(fs::path(Data("game")) / "levels" / "garage.json",
                      fs::path(dir.root()) / "levels" / "out.json");
-  plat::Assets assets(dir.root());
-  std::string path, error;
-  EXPECT_FALSE(assets.LevelPath("out", path, error));
+  fs::create_directories(fs::path(dir.root()) / "levels" / "folder.json");
+  plat::Assets assets(game::OpenAssets(dir.root()));
+  std::string text, error;
+  EXPECT_FALSE(assets.Read("levels/out.json", text, error));
   EXPECT_EQ(error, "levels/out.json: leads outside the assets folder");
   EXPECT_TRUE(assets.ListLevels().empty());
-  EXPECT_TRUE(assets.LevelPath("missing", path, error));  // not there is not unsafe
+  EXPECT_FALSE(assets.Read("levels/folder.json", text, error));
+  EXPECT_EQ(error, "levels/folder.json: not a regular file");
+  // Not there is not unsafe, and says so.
+  EXPECT_FALSE(assets.ReadIfPresent("levels/missing.json", text, error));
+  EXPECT_EQ(error, "");
 
   // Animation files used to be read through such links.
   fs::create_directories(fs::path(dir.root()) / "animations");
-  fs::create_symlink(fs::path(GAME_ASSETS_DIR) / "animations" / "mouse.json",
+  fs::create_symlink(fs::absolute(game::DefaultAssetsDir()) / "animations" / "mouse.json",
                      fs::path(dir.root()) / "animations" / "out.json");
   dir.Write("levels/walker.json",
             "{\"objects\": [{\"name\": \"W\", \"components\": [{\"type\": \"Animator\", "
@@ -540,22 +546,22 @@ TEST(Assets, SymlinkOutOfTheFolderIsRefused) {
 }
 
 TEST(Assets, ListsSafeLevelFilesSorted) {
-  plat::Assets assets(Data("listing"));
+  plat::Assets assets(game::OpenAssets(Data("listing")));
   EXPECT_EQ(assets.ListLevels(), (std::vector<std::string>{"a", "b", "with space"}));
-  EXPECT_TRUE(plat::Assets(Data("no-such-folder")).ListLevels().empty());
+  EXPECT_TRUE(plat::Assets(game::OpenAssets(Data("no-such-folder"))).ListLevels().empty());
 }
 
 TEST(Assets, ProjectSettings) {
   plat::SceneSettings s;
   std::string error;
-  ASSERT_TRUE(plat::Assets(Data("game")).LoadSettings(s, error)) << error;
+  ASSERT_TRUE(plat::Assets(game::OpenAssets(Data("game"))).LoadSettings(s, error)) << error;
   EXPECT_EQ(s.fixedStep, 0.01f);
   EXPECT_EQ(s.maxStepsPerFrame, 4);
   EXPECT_EQ(s.physics.gravity, Vec3(0, -20, 0));
 
   TempAssets dir;
   plat::SceneSettings defaults;
-  ASSERT_TRUE(plat::Assets(dir.root()).LoadSettings(defaults, error)) << error;  // no project.json
+  ASSERT_TRUE(plat::Assets(game::OpenAssets(dir.root())).LoadSettings(defaults, error)) << error;  // no project.json
   EXPECT_EQ(defaults.fixedStep, 0.02f);
   EXPECT_EQ(defaults.maxStepsPerFrame, 8);
   EXPECT_EQ(defaults.physics.gravity, Vec3(0, -9.81f, 0));
@@ -592,7 +598,7 @@ TEST(Assets, ProjectSettings) {
   for (const BadCase& c : bad) {
     dir.Write("project.json", c.input);
     plat::SceneSettings out;
-    EXPECT_FALSE(plat::Assets(dir.root()).LoadSettings(out, error)) << c.input;
+    EXPECT_FALSE(plat::Assets(game::OpenAssets(dir.root())).LoadSettings(out, error)) << c.input;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error << "\nwanted: " << c.error;
     EXPECT_EQ(out.fixedStep, 0.02f) << "a bad file must leave the settings alone";
   }

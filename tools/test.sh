@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds with warnings as errors, and runs every test; then again in
 # an address + undefined-behaviour sanitizer build; then soaks and fuzzes
-# for about a minute.
+# for about a minute; then every test again in an arm64 cross build under
+# qemu.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/setup.sh"
@@ -20,3 +21,10 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 # and fuzzing (each file reader); docs/fuzz-and-soak.md runs them longer.
 "$root/build-asan/soak" --time 20 --steps 1000000000 --keep "$root/build-asan"
 JOBS="$jobs" bash "$root/tools/fuzz.sh" --time 8
+
+# The arm64 cross build, every test under qemu (docs/arm64.md): a couple
+# of minutes' build and about as long for the tests. GAME_TEST_ARM64=0 skips
+# it where the arm64 packages cannot be installed.
+if [[ "${GAME_TEST_ARM64:-1}" != 0 ]]; then
+  JOBS="$jobs" bash "$root/tools/test-arm64.sh" "$root/build-arm64"
+fi
