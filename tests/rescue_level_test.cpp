@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,6 +125,15 @@ TEST(RescueLevel, FiveBurstsBringTheBabyIntoTheParentsHands) {
                            p.Find("Target/HandR")->position()), 1e-3f);
   EXPECT_EQ(rows[300].isFail, 0);
   EXPECT_TRUE(p.scene().log().lines().empty());
+}
+
+TEST(RescueLevel, TheDeliverySpeedStopsAtTheLargestFloatInsteadOfBecomingInfinite) {
+  // Six per cent more every step overflows a float after about 1,500 steps
+  // of delivery; the baby long since sits on its spot.
+  Play p("rescued");
+  p.Frames(2400);
+  EXPECT_EQ(p.rc->rspeed, std::numeric_limits<float>::max());
+  EXPECT_EQ(p.baby->position(), p.Find("Target")->position());
 }
 
 TEST(RescueLevel, ADartInTheBabyPinsItAgainstTheHouseFront) {

@@ -1,5 +1,8 @@
 #include "levels/targets/balloon_rescue.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "characters/ik_posers.h"
 #include "levels/targets/balloon_disc.h"
 #include "levels/targets/baby_controller.h"
@@ -119,7 +122,10 @@ void RescueController::Scorch() {
 void RescueController::Deliver(bool arrivalEffect) {
   Hide(canv);
   Hide(red);
-  rspeed = rspeed * 1.06f;
+  // Held at the largest float rather than left to overflow: the delivery
+  // step keeps running for good, and an infinite speed in the state would
+  // read as a broken simulation.
+  rspeed = std::min(rspeed * 1.06f, std::numeric_limits<float>::max());
   SceneObject* b = baby.Get();
   if (b) b->SetLocalScale(Vec3::One());
   SceneObject* p = parent.Get();
