@@ -18,6 +18,8 @@ while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
   case "$pkg" in
     g++|cmake|make|pkg-config) ;;
+    # The fuzz targets build only natively, with the machine's own clang.
+    clang-*|libclang-rt-*) ;;
     nlohmann-json3-dev) tools+=("$pkg") ;;
     *) libs+=("$pkg:arm64") ;;
   esac
