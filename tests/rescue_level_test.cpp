@@ -209,17 +209,13 @@ TEST(RescueLevel, TheBunchDriftsIntoTheLiveWireAndTheScorchedBabyIsDelivered) {
 
 // The counters as the runner's --trace prints them around the scorch.
 TEST(RescueLevel, TraceShowsTheScorchCountersStepByStep) {
-  const std::string out = testing_world::Shell(
+  const std::vector<std::string> rows = testing_world::ShellLines(
       std::string(GAME_BINARY) + " --level rescue --headless --frames 420 --quiet --input " +
       game::DefaultAssetsDir() +
       "/scripts/rescue_scorched.txt --trace GoalController:RescueController.Count,"
       "GoalController:RescueController.isFail,GoalController:RescueController.wcheck,"
       "GoalController:RescueController.bcheck,GoalController:RescueController.fcheck,"
       "Sparks:ParticleEffect.playing,Bunch/Baby/Smoulder.active 2>/dev/null");
-  std::istringstream in(out);
-  std::string line;
-  std::vector<std::string> rows;
-  while (std::getline(in, line)) rows.push_back(line);
   ASSERT_EQ(rows.size(), 351u);
   EXPECT_EQ(rows[0],
             "step\tGoalController:RescueController.Count\tGoalController:RescueController.isFail\t"
@@ -237,39 +233,6 @@ TEST(RescueLevel, TraceShowsTheScorchCountersStepByStep) {
 
 namespace {
 
-// A copy of the assets folder to break on purpose.
-struct AssetsCopy {
-  std::filesystem::path root;
-  explicit AssetsCopy(const std::string& name) {
-    root = std::filesystem::temp_directory_path() /
-           ("rescue_" + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::remove_all(root);
-    std::filesystem::copy(game::DefaultAssetsDir(), root, std::filesystem::copy_options::recursive);
-  }
-  ~AssetsCopy() { std::filesystem::remove_all(root); }
-  nlohmann::ordered_json Level() {
-    std::ifstream f(root / "levels" / "rescue.json");
-    return nlohmann::ordered_json::parse(f);
-  }
-  void Write(const nlohmann::ordered_json& doc) {
-    std::ofstream(root / "levels" / "rescue.json") << doc.dump(1);
-  }
-  static nlohmann::ordered_json& Object(nlohmann::ordered_json& doc, const std::string& name) {
-    for (auto& o : doc["objects"])
-      if (o["name"] == name) return o;
-    ADD_FAILURE() << "no " << name;
-    return doc;
-  }
-  std::string Open() {
-    game::LevelSession session;
-    game::SessionOptions o;
-    o.assets = root.string();
-    o.level = "rescue";
-    std::string error;
-    EXPECT_FALSE(session.Open(o, error));
-    return error;
-  }
-};
 
 }  // namespace
 
@@ -294,33 +257,33 @@ TEST(RescueLevel, ScenesLackingAReferenceAreRefusedNamingFileObjectAndField) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
-    AssetsCopy a("refused");
-    auto doc = a.Level();
-    auto& driver = AssetsCopy::Object(doc, "GoalController")["components"][0];
+    testing_world::AssetsCopy a;
+    auto doc = a.Level("rescue");
+    auto& driver = testing_world::AssetsCopy::Object(doc, "GoalController")["components"][0];
     if (c.value) {
       driver[c.field] = c.value;
     } else {
       driver.erase(c.field);
     }
-    a.Write(doc);
-    EXPECT_EQ(a.Open(), c.error);
+    a.Write("rescue", doc);
+    EXPECT_EQ(a.Refusal("rescue"), c.error);
   }
-  AssetsCopy a("baby");
-  auto doc = a.Level();
-  for (auto& child : AssetsCopy::Object(doc, "Bunch")["children"])
+  testing_world::AssetsCopy a;
+  auto doc = a.Level("rescue");
+  for (auto& child : testing_world::AssetsCopy::Object(doc, "Bunch")["children"])
     if (child["name"] == "Baby") child["overrides"].erase("BabyController.bc");
-  a.Write(doc);
-  EXPECT_EQ(a.Open(),
+  a.Write("rescue", doc);
+  EXPECT_EQ(a.Refusal("rescue"),
             "templates/Baby.json: Bunch/Baby: BabyController.bc: required reference is not set");
 }
 
 TEST(RescueLevel, MissingEffectsAndAMissingWallNeverCrashARun) {
-  AssetsCopy a("missing");
+  testing_world::AssetsCopy a;
   for (const char* t : {"HitB", "Pop", "BlackSmoke"})
     std::filesystem::remove(a.root / "templates" / (std::string(t) + ".json"));
-  auto doc = a.Level();
-  AssetsCopy::Object(doc, "wall")["name"] = "house";
-  a.Write(doc);
+  auto doc = a.Level("rescue");
+  testing_world::AssetsCopy::Object(doc, "wall")["name"] = "house";
+  a.Write("rescue", doc);
   ::setenv("GAME_ASSETS", a.root.c_str(), 1);
   {
     // Without a wall the pinned baby stays where the dart struck it.
