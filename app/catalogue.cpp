@@ -1,6 +1,6 @@
 #include "app/catalogue.h"
 
-#include <fstream>
+#include "app/asset_files.h"
 #include <set>
 
 #include "platform/assets.h"
@@ -12,12 +12,10 @@ namespace game {
 bool LoadCatalogue(const std::string& assets, std::vector<CatalogueEntry>& out, std::string& error) {
   out.clear();
   const std::string label = "menu.json";
-  if (!std::ifstream(assets + "/" + label).good()) return true;
   std::string text;
   nlohmann::ordered_json doc;
-  if (!plat::ReadAssetFile(assets + "/" + label, label, text, error) ||
-      !plat::ParseAssetJson(text, label, doc, error))
-    return false;
+  if (!plat::Assets(OpenAssets(assets)).ReadIfPresent(label, text, error)) return error.empty();
+  if (!plat::ParseAssetJson(text, label, doc, error)) return false;
   auto fail = [&](const std::string& where, const std::string& what) {
     error = label + ": " + where + ": " + what;
     out.clear();
@@ -74,7 +72,7 @@ std::vector<CatalogueEntry> MenuLevels(const std::string& assets, std::string& e
   std::set<std::string> listed;
   for (const CatalogueEntry& e : out) listed.insert(e.name);
   plat::Registry registry;
-  plat::SceneLoader loader(registry, assets);
+  plat::SceneLoader loader(registry, OpenAssets(assets));
   for (const std::string& name : loader.ListLevels())
     if (!listed.count(name)) {
       CatalogueEntry e;

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 
+#include "app/asset_files.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "platform/render/capture.h"
@@ -92,7 +93,7 @@ bool DrawShots(const std::string& assets, const CatalogueEntry& entry, plat::ren
   out.clear();
   for (const auto& [script, frames] : entry.scripts) {
     InputScript input;
-    if (!input.LoadFile(assets + "/scripts/" + script + ".txt", error)) return false;
+    if (!input.LoadAsset(assets, script, error)) return false;
     LevelSession session;
     SessionOptions so;
     so.assets = assets;
@@ -183,7 +184,7 @@ int RunContactSheet(const std::string& assets, const std::string& outDir, const 
     return 4;
   }
   plat::render::SceneView view;
-  if (!view.Init(assets, nullptr, ctx.glContext(), error)) {
+  if (!view.Init(OpenAssets(assets), nullptr, ctx.glContext(), error)) {
     err << "game: --contact-sheet: " << error << "\n";
     return 4;
   }

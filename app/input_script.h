@@ -16,7 +16,11 @@ class InputScript {
  public:
   // Parses `text`; on a bad line returns false with "NAME:LINE: message".
   bool Parse(const std::string& text, const std::string& name, std::string& error);
+  // A file named on the command line.
   bool LoadFile(const std::string& path, std::string& error);
+  // scripts/NAME.txt of the assets at `assets` (a folder, or "" for a
+  // phone's package).
+  bool LoadAsset(const std::string& assets, const std::string& name, std::string& error);
 
   // Applies the commands of `frame` to `raw` (edges are cleared first) and
   // returns the frame's real time: the last `dt` given, or `defaultDt`.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/asset_files.h"
 #include "app/session.h"
 #include "platform/assets.h"
 #include "platform/components.h"
@@ -21,22 +22,21 @@ void LevelWatch::Add(const std::string& path) {
 }
 
 void LevelWatch::AddSessionFiles(LevelSession& session) {
-  const plat::Assets& assets = session.loader().assets();
-  std::string path, error;
+  std::string file, error;
   for (const std::string& name : session.loader().TemplatesRead())
-    if (assets.TemplatePath(name, path, error)) Add(path);
+    if (plat::Assets::TemplateFile(name, file, error)) Add(AssetPath(assets_, file));
   for (plat::SceneObject* o : session.scene().AllObjects())
     for (const auto& c : o->components())
       if (auto* anim = dynamic_cast<plat::Animator*>(c.get()))
-        if (plat::IsSafeAssetName(anim->controller)) Add(assets_ + "/animations/" + anim->controller + ".json");
+        if (plat::IsSafeAssetName(anim->controller)) Add(AssetPath(assets_, "animations/" + anim->controller + ".json"));
 }
 
 void LevelWatch::Watch(const std::string& assets, const std::string& level, LevelSession& session) {
   assets_ = assets;
   files_.clear();
   stamps_.clear();
-  std::string path, error;
-  if (session.loader().assets().LevelPath(level, path, error)) Add(path);
+  std::string file, error;
+  if (plat::Assets::LevelFile(level, file, error)) Add(AssetPath(assets_, file));
   AddSessionFiles(session);
 }
 

@@ -4,10 +4,12 @@
 #include <memory>
 #include <sstream>
 
+#include "app/asset_files.h"
 #include "app/contact_sheet.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "app/window.h"
+#include "platform/log.h"
 #include "platform/render/gl_context.h"
 #include "platform/state_dump.h"
 
@@ -19,7 +21,7 @@ const char* kUsage =
     "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
     "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
     "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n"
-    "            [--contact-sheet DIR]\n";
+    "            [--contact-sheet DIR] [--egl]\n";
 
 bool ParseInt(const std::string& s, int64_t& out) {
   try {
@@ -61,6 +63,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       o.headless = true;
     } else if (a == "--dump") {
       o.dump = true;
+    } else if (a == "--egl") {
+      o.egl = true;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a == "--help" || a == "-h") {
@@ -122,7 +126,7 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
   InputScript script;
   std::string error;
   if (!o.inputFile.empty() && !script.LoadFile(o.inputFile, error)) {
-    err << "game: " << error << "\n";
+    err << "game: " << plat::OneLine(error) << "\n";
     return 2;
   }
   LevelSession session;
@@ -132,7 +136,7 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
   so.seed = o.seed;
   so.screenSize = o.size;
   if (!session.Open(so, error)) {
-    err << "game: " << error << "\n";
+    err << "game: " << plat::OneLine(error) << "\n";
     return 3;
   }
   plat::Scene& scene = session.scene();
@@ -141,7 +145,7 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
   if (!o.trace.empty()) {
     tracer = std::make_unique<plat::Tracer>();
     if (!tracer->Parse(scene, o.trace, error)) {
-      err << "game: --trace: " << error << "\n";
+      err << "game: --trace: " << plat::OneLine(error) << "\n";
       return 2;
     }
     out << tracer->Header() << "\n";
@@ -164,6 +168,10 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
     double dt = script.Apply(f, raw, o.frameDt);
     session.runtime().Frame(dt, raw);
     flushTimeline();
+    if (const std::string& fault = session.runtime().fault(); !fault.empty()) {
+      err << "game: level " << plat::OneLine(o.level) << ": frame " << f << ", " << fault << "\n";
+      return 5;
+    }
   }
   if (atEnd) {
     if (int code = atEnd(session)) return code;
@@ -181,7 +189,7 @@ int RunMain(int argc, char** argv) {
   RunOptions o;
   std::string error;
   if (!ParseArgs(argc, argv, o, error)) {
-    std::cerr << "game: " << error << "\n" << kUsage;
+    std::cerr << "game: " << plat::OneLine(error) << "\n" << kUsage;
     return 2;
   }
   if (o.help) {
@@ -189,10 +197,22 @@ int RunMain(int argc, char** argv) {
     return 0;
   }
   if (o.assets.empty()) o.assets = DefaultAssetsDir();
+  if (!AssetsExist(o.assets)) {
+    std::cerr << "game: no assets folder at " << o.assets
+              << " (give --assets DIR, or set GAME_ASSETS)\n";
+    return 2;
+  }
   if (o.list) {
     plat::Registry registry;
-    plat::SceneLoader loader(registry, o.assets);
-    for (const std::string& name : loader.ListLevels()) std::cout << name << "\n";
+    plat::SceneLoader loader(registry, OpenAssets(o.assets));
+    const std::vector<std::string> levels = loader.ListLevels();
+    // An empty list would look like a game without levels; it is nearly
+    // always a wrong --assets.
+    if (levels.empty()) {
+      std::cerr << "game: --list: no levels in " << plat::OneLine(o.assets) << "/levels\n";
+      return 3;
+    }
+    for (const std::string& name : levels) std::cout << name << "\n";
     return 0;
   }
   if (!o.contactSheet.empty()) return RunContactSheet(o.assets, o.contactSheet, o.level, std::cout, std::cerr);

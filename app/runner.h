@@ -29,6 +29,7 @@ struct RunOptions {
   std::string screenshot;  // draw the last frame offscreen into this PNG
   std::string record;      // the window writes what was played here as an input script
   std::string contactSheet;  // draw every catalogued level's key frames into this folder
+  bool egl = false;          // the window's context through EGL, as on a phone
 };
 
 // Parses argv; false with a one-line message on bad usage.

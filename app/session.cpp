@@ -1,10 +1,8 @@
 #include "app/session.h"
 
-#include <cstdlib>
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
+#include "app/asset_files.h"
 #include "levels/game_types.h"
 #include "platform/components.h"
 
@@ -22,26 +20,28 @@ LevelSession::~LevelSession() {
 bool LevelSession::Open(const SessionOptions& options, std::string& error) {
   runtime_.reset();
   scene_.reset();
-  loader_ = std::make_unique<plat::SceneLoader>(registry_, options.assets);
+  loader_ = std::make_unique<plat::SceneLoader>(registry_, OpenAssets(options.assets));
   plat::SceneSettings settings;
   if (!loader_->LoadSettings(settings, error)) return false;
   settings.screenSize = options.screenSize;
   scene_ = std::make_unique<plat::Scene>(settings, options.seed);
-  if (!loader_->LoadLevel(options.level, *scene_, error)) {
+  const bool loaded = options.levelText.empty()
+                          ? loader_->LoadLevel(options.level, *scene_, error)
+                          : loader_->LoadLevelText(options.level, options.levelText, *scene_, error);
+  if (!loaded) {
     scene_.reset();
     return false;
   }
-  const std::string assets = options.assets;
+  const plat::Assets assets = loader_->assets();
   scene_->animations().SetSource(
       [assets](const std::string& name,
                std::string& err) -> std::shared_ptr<const plat::AnimControllerData> {
-        if (!plat::IsSafeAssetName(name)) {
-          err = "animation \"" + name + "\": not a valid name";
-          return nullptr;
-        }
-        const std::string label = "animations/" + name + ".json";
+        // The name through the same checks as levels and templates; the
+        // reader refuses a symlink that leads out of the assets folder.
+        std::string label;
+        if (!plat::Assets::AnimationFile(name, label, err)) return nullptr;
         std::string text;
-        if (!plat::ReadAssetFile(assets + "/" + label, label, text, err)) return nullptr;
+        if (!assets.Read(label, text, err)) return nullptr;
         auto data = std::make_shared<plat::AnimControllerData>();
         if (!plat::ParseAnimController(text, label, *data, err)) return nullptr;
         return data;
@@ -63,19 +63,12 @@ bool LevelSession::Open(const SessionOptions& options, std::string& error) {
   return true;
 }
 
-std::string DefaultAssetsDir() {
-  if (const char* env = std::getenv("GAME_ASSETS"); env && *env) return env;
-#ifdef GAME_ASSETS_DIR
-  return GAME_ASSETS_DIR;
-#else
-  return "assets";
-#endif
-}
+std::string DefaultAssetsDir() { return FindAssets(); }
 
 std::string DefaultLevel(const std::string& assets) {
-  std::ifstream f(assets + "/project.json");
-  if (f) {
-    nlohmann::json j = nlohmann::json::parse(f, nullptr, false);
+  std::string text, error;
+  if (plat::Assets(OpenAssets(assets)).ReadIfPresent("project.json", text, error)) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_object() && j.contains("defaultLevel") && j["defaultLevel"].is_string())
       return j["defaultLevel"].get<std::string>();
   }

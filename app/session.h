@@ -19,6 +19,9 @@ struct SessionOptions {
   std::string level;
   uint64_t seed = 1;
   plat::Vec2 screenSize{540.0f, 960.0f};
+  // When set, the level is built from this text instead of its file (its
+  // templates and animations still come from the assets folder).
+  std::string levelText;
 };
 
 class LevelSession {
@@ -40,7 +43,7 @@ class LevelSession {
   std::unique_ptr<plat::Runtime> runtime_;
 };
 
-// The assets folder the build was made with, unless GAME_ASSETS says otherwise.
+// Where the assets are when no --assets is given (see FindAssets).
 std::string DefaultAssetsDir();
 // The level `game` opens with no arguments ("defaultLevel" in project.json).
 std::string DefaultLevel(const std::string& assets);

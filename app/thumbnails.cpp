@@ -32,7 +32,7 @@ bool Thumbnails::DrawNext(const std::string& assets, const std::vector<Catalogue
   int64_t frame = 1;
   if (!e.scripts.empty()) {
     frame = e.scripts[0].second.front();
-    if (!script.LoadFile(assets + "/scripts/" + e.scripts[0].first + ".txt", error)) frame = 1;
+    if (!script.LoadAsset(assets, e.scripts[0].first, error)) frame = 1;
   }
   plat::RawInput raw;
   for (int64_t f = 1; f <= frame; ++f) session.runtime().Frame(script.Apply(f, raw, 1.0 / 60.0), raw);

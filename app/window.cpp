@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/asset_files.h"
 #include "app/catalogue.h"
 #include "app/input_script.h"
 #include "app/live_reload.h"
@@ -43,8 +44,12 @@ void LiveInput::Release() {
 }
 
 void LiveInput::MovePointer(const Vec2& p) { raw_.pointer = p; }
-void LiveInput::SetJoystick(const Vec2& v) { raw_.joystick = v; }
-void LiveInput::SetAxis(const std::string& name, float value) { raw_.axes[name] = value; }
+void LiveInput::SetJoystick(const Vec2& v) {
+  raw_.joystick = {plat::Clamp(v.x, -1.0f, 1.0f), plat::Clamp(v.y, -1.0f, 1.0f)};
+}
+void LiveInput::SetAxis(const std::string& name, float value) {
+  raw_.axes[name] = plat::Clamp(value, -1.0f, 1.0f);
+}
 void LiveInput::SetSlider(float value) {
   raw_.sliderSet = true;
   raw_.slider = value;
@@ -151,6 +156,9 @@ class WindowGame {
   void DebugUi();
   void Toast(const std::string& text);
   void SaveShot(int width, int height);
+  void HandleLifecycle(const SDL_Event& e);
+  void LetGo();
+  bool suspended() const { return background_ || unfocused_; }
 
   RunOptions o_;
   plat::render::GlContext& ctx_;
@@ -173,10 +181,18 @@ class WindowGame {
   bool scripted_ = false;
   plat::RawInput scriptRaw_;
   int64_t framesPlayed_ = 0;
+  int64_t stoppedFrames_ = 0;  // drawn while stopped by a non-finite pose
+  bool faultReported_ = false;
   size_t printed_ = 0;
 
   bool quit_ = false;
   bool paused_ = false;
+  // The app lifecycle: a phone sends the app to the background, a desktop
+  // takes the focus away. Either stops the level until it comes back.
+  bool background_ = false;
+  bool unfocused_ = false;
+  double lastRealDt_ = 0.0;
+  int lowMemoryFrees_ = 0;
   bool inspector_ = false;
   bool shotWanted_ = false;
   std::string toast_;
@@ -220,6 +236,9 @@ bool WindowGame::Open(const std::string& level) {
   live_ = LiveInput{};
   scriptRaw_ = plat::RawInput{};
   framesPlayed_ = 0;
+  stoppedFrames_ = 0;
+  if (faultReported_) paused_ = false;  // the pause was the stop, not the player's
+  faultReported_ = false;
   printed_ = 0;
   sliderDrag_ = stickHeld_ = false;
   if (!o_.record.empty()) {
@@ -252,11 +271,46 @@ void WindowGame::ShowMenu() {
   menu_.Show(o_.level);
   held_ = TouchButton::kNone;
   // A finger held on the level when the menu opens lets go of it there.
+  LetGo();
+}
+
+void WindowGame::LetGo() {
   live_.Release();
   sliderDrag_ = false;
   if (stickHeld_) {
     stickHeld_ = false;
     live_.SetJoystick({0.0f, 0.0f});
+  }
+}
+
+void WindowGame::HandleLifecycle(const SDL_Event& e) {
+  const bool was = suspended();
+  switch (e.type) {
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND: background_ = true; break;
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND: background_ = false; break;
+    case SDL_APP_TERMINATING: quit_ = true; break;
+    case SDL_APP_LOWMEMORY:
+      // What is drawn again from its files when next needed; the level's
+      // own state is never given up.
+      view_.renderer().FreeCaches();
+      thumbs_.Clear();
+      ++lowMemoryFrees_;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+        unfocused_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+        unfocused_ = false;
+      break;
+    default: break;
+  }
+  // Fingers on the glass when the app leaves are not held when it returns.
+  if (!was && suspended()) {
+    fingerDown_ = mouseDown_ = false;
+    held_ = TouchButton::kNone;
+    LetGo();
   }
 }
 
@@ -268,6 +322,9 @@ WindowProbe WindowGame::Probe() {
   p.loadError = loadError_;
   p.session = session_.get();
   p.screen = session_->scene().settings().screenSize;
+  p.suspended = suspended();
+  p.lastRealDt = lastRealDt_;
+  p.lowMemoryFrees = lowMemoryFrees_;
   return p;
 }
 
@@ -420,7 +477,7 @@ void WindowGame::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     case SDLK_r: Open(o_.level); break;
     case SDLK_p: paused_ = !paused_; break;
     case SDLK_n:
-      if (paused_) {
+      if (paused_ && session_->runtime().fault().empty()) {
         session_->runtime().StepOnce();
         recorder_.Comment("a single step while paused at frame " +
                           std::to_string(session_->scene().frameCount()) +
@@ -458,6 +515,13 @@ void WindowGame::HandleEvent(const SDL_Event& e) {
   plat::render::Overlay& ui = view_.overlay();
   switch (e.type) {
     case SDL_QUIT: quit_ = true; break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+    case SDL_APP_WILLENTERFOREGROUND:
+    case SDL_APP_DIDENTERFOREGROUND:
+    case SDL_APP_TERMINATING:
+    case SDL_APP_LOWMEMORY:
+    case SDL_WINDOWEVENT: HandleLifecycle(e); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       // Esc always quits; other keys belong to a debug window while it types.
@@ -530,6 +594,9 @@ void WindowGame::DebugUi() {
   ImDrawList* fg = ImGui::GetForegroundDrawList();
   std::string banner;
   if (paused_) banner = "PAUSED   N: one step   P: go on";
+  else if (unfocused_) banner = "PAUSED while the window is not focused";
+  if (!session_->runtime().fault().empty())
+    banner = "STOPPED: " + session_->runtime().fault() + "   R: restart";
   if (clock_ < toastUntil_) banner += (banner.empty() ? "" : "   ") + toast_;
   if (!banner.empty()) {
     // At the bottom, clear of the debug windows that open at the top.
@@ -542,10 +609,21 @@ void WindowGame::DebugUi() {
 
 void WindowGame::SaveShot(int width, int height) {
   // Named by level and frame; shots of one paused frame get -2, -3, ...
-  char name[200];
+  // Into the current folder; a phone's app has none it may write, only its
+  // own data folder.
+  std::string folder;
+#ifdef __ANDROID__
+  if (char* pref = SDL_GetPrefPath("physics_gags", "game")) {
+    folder = pref;
+    SDL_free(pref);
+  }
+#endif
+  std::string name;
   for (int n = 1;; ++n) {
-    std::snprintf(name, sizeof name, n == 1 ? "screenshot-%s-%05lld.png" : "screenshot-%s-%05lld-%d.png",
+    char file[200];
+    std::snprintf(file, sizeof file, n == 1 ? "screenshot-%s-%05lld.png" : "screenshot-%s-%05lld-%d.png",
                   o_.level.c_str(), static_cast<long long>(session_->scene().frameCount()), n);
+    name = folder + file;
     if (!std::ifstream(name).good()) break;
   }
   std::string error;
@@ -561,7 +639,7 @@ void WindowGame::SaveShot(int width, int height) {
 int WindowGame::Run() {
   {
     plat::Registry registry;
-    plat::SceneLoader loader(registry, o_.assets);
+    plat::SceneLoader loader(registry, OpenAssets(o_.assets));
     levels_ = loader.ListLevels();
   }
   if (!o_.inputFile.empty()) {
@@ -578,12 +656,18 @@ int WindowGame::Run() {
   uint64_t last = SDL_GetPerformanceCounter();
   while (!quit_) {
     if (driver_ && !driver_(Probe())) break;
+    // Suspended, the loop sleeps in the event queue instead of spinning.
+    const bool wasSuspended = suspended();
+    if (wasSuspended) SDL_WaitEventTimeout(nullptr, 100);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       view_.overlay().ProcessEvent(&e);
       HandleEvent(e);
     }
     if (quit_) break;
+    // The clock starts again from the moment the app came back: the time
+    // away is not played.
+    if (wasSuspended) last = SDL_GetPerformanceCounter();
     const uint64_t now = SDL_GetPerformanceCounter();
     const double real = static_cast<double>(now - last) / freq;
     last = now;
@@ -596,9 +680,12 @@ int WindowGame::Run() {
       nextPoll_ = clock_ + 0.25;
       if (watch_.Changed(*session_)) Reload();
     }
-    if (menu_.visible()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
+    // In the background there may be no surface to draw on at all.
+    if (background_) continue;
+    if (menu_.visible() && !suspended()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
 
-    if (!paused_ && !menu_.visible()) {
+    if (!paused_ && !menu_.visible() && !suspended()) {
+      lastRealDt_ = real;
       plat::Scene& scene = session_->scene();
       const int64_t frame = scene.frameCount() + 1;
       std::string lines;
@@ -613,6 +700,16 @@ int WindowGame::Run() {
       session_->runtime().Frame(frameDt, raw);
       ++framesPlayed_;
       FlushTimeline();
+      if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
+        // Stopped where it went wrong, so the inspector can show the poses.
+        if (!faultReported_)
+          std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", "
+                    << fault << "\n";
+        faultReported_ = true;
+        paused_ = true;
+      }
+    } else if (!session_->runtime().fault().empty()) {
+      ++stoppedFrames_;  // so a run with --frames still ends
     }
 
     int w = 0, h = 0;
@@ -627,7 +724,7 @@ int WindowGame::Run() {
       SaveShot(w, h);
     }
     ctx_.Swap();
-    if (o_.frames >= 0 && framesPlayed_ >= o_.frames) quit_ = true;
+    if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;
   }
   recorder_.Close(framesPlayed_);
   if (!o_.quiet) {
@@ -635,7 +732,7 @@ int WindowGame::Run() {
     std::cout << "end: " << scene.frameCount() << " frames, " << scene.stepCount()
               << " physics steps, time scale " << plat::FormatFloat(scene.timeScale()) << "\n";
   }
-  return 0;
+  return session_->runtime().fault().empty() ? 0 : 5;
 }
 
 }  // namespace
@@ -644,19 +741,26 @@ int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver&
   // On a phone the back key comes to the game (it opens the menu) instead of
   // closing the app.
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // Every level is framed for a portrait screen; a phone must not turn it.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
   plat::render::GlContext ctx;
   plat::render::ContextOptions co;
   co.title = "Physics gags - " + o.level;
   co.width = static_cast<int>(o.size.x);
   co.height = static_cast<int>(o.size.y);
+  co.egl = o.egl;
   windowError.clear();
   if (!ctx.Create(co, windowError)) return 4;
+  if (!o.quiet) std::cout << "game: window on " << ctx.Description() << "\n";
   plat::render::SceneView view;
   std::string error;
-  if (!view.Init(o.assets, ctx.window(), ctx.glContext(), error)) {
+  if (!view.Init(OpenAssets(o.assets), ctx.window(), ctx.glContext(), error)) {
     std::cerr << "game: " << error << "\n";
     return 4;
   }
+  float dpi = 0.0f;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(ctx.window()), &dpi, nullptr, nullptr) == 0)
+    view.overlay().SetDisplayDpi(dpi);
   int code = 0;
   {
     WindowGame game(o, ctx, view, driver);
@@ -675,9 +779,10 @@ bool SaveScreenshot(LevelSession& session, const RunOptions& o, const std::strin
   co.height = h;
   co.offscreen = true;
   co.vsync = false;
+  co.egl = o.egl;
   if (!ctx.Create(co, error)) return false;
   plat::render::SceneView view;
-  if (!view.Init(o.assets, nullptr, ctx.glContext(), error)) return false;
+  if (!view.Init(OpenAssets(o.assets), nullptr, ctx.glContext(), error)) return false;
   plat::render::Image image;
   const bool ok = plat::render::RenderImage(view, session.scene(), w, h, image, error) &&
                   plat::render::WritePng(path, image, error);

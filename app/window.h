@@ -66,6 +66,10 @@ struct WindowProbe {
   std::string loadError;   // the load error on screen, if any
   LevelSession* session = nullptr;
   plat::Vec2 screen;       // scene pixels
+  // In the background or without focus: the level stands still.
+  bool suspended = false;
+  double lastRealDt = 0.0;  // real seconds the last played frame was measured at
+  int lowMemoryFrees = 0;   // times the window gave memory back
 };
 // Called once a frame before the frame's events are read; returning false
 // closes the window.

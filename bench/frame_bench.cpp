@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "app/asset_files.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "platform/render/capture.h"
@@ -67,7 +68,7 @@ struct Rig {
     co.height = kHeight;
     co.offscreen = true;
     co.vsync = false;
-    ok = context.Create(co, error) && view.Init(TheChoice().assets, nullptr, context.glContext(), error) &&
+    ok = context.Create(co, error) && view.Init(game::OpenAssets(TheChoice().assets), nullptr, context.glContext(), error) &&
          target.Create(kWidth, kHeight, error) && Restart(error);
     if (!ok) std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
     else std::fprintf(stderr, "frame_bench: %s\n", context.Description().c_str());

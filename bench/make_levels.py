@@ -146,8 +146,10 @@ def main():
     for n in (100, 300, 1000, 3000):
         write("pile_%d" % n, pile(n))
     write("stress", stress())
-    with open(os.path.join(OUT, "deep_2000.json"), "w") as f:
-        f.write(deep_text(2000))
+    # The deepest a level file may nest (the loader's limit); physics_bench
+    # builds the 2,000-deep chain in code.
+    with open(os.path.join(OUT, "deep_256.json"), "w") as f:
+        f.write(deep_text(256))
 
 
 if __name__ == "__main__":

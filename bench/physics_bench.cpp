@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -378,6 +379,9 @@ class RawWorld {
 struct Case {
   std::string assets, level, script;  // script: path, or empty for no input
   std::string label;
+  // A scene deeper than a file may be is built in code on a small level.
+  std::string levelText;
+  std::function<void(plat::Scene&)> build;
 };
 
 bool ReadFile(const std::string& path, std::string& out) {
@@ -393,7 +397,37 @@ bool Open(const Case& c, game::LevelSession& session, std::string& error) {
   game::SessionOptions so;
   so.assets = c.assets;
   so.level = c.level;
-  return session.Open(so, error);
+  so.levelText = c.levelText;
+  if (!session.Open(so, error)) return false;
+  if (c.build) c.build(session.scene());
+  return true;
+}
+
+// The chain of objects each the child of the one before, turning a little at
+// every level, a sphere at the bottom: what must cost no more per object
+// than a flat scene however deep it goes. Files may nest only so deep
+// (kMaxObjectDepth), so this one is built in code.
+Case DeepChain(const std::string& assets, int depth) {
+  Case c;
+  c.assets = assets;
+  c.level = "deep_" + std::to_string(depth);
+  c.label = c.level + " (in code)";
+  c.levelText = R"({"objects": [{"name": "cam", "position": [0, 3, -8], "rotation": [15, 0, 0],
+                   "components": [{"type": "Camera"}]}]})";
+  c.build = [depth](plat::Scene& scene) {
+    plat::SceneObject* root = nullptr;
+    plat::SceneObject* parent = nullptr;
+    for (int i = 0; i < depth; ++i) {
+      plat::SceneObject* o = scene.CreateObject("n", parent);
+      o->SetLocalPosition({0.0f, 0.001f, 0.0f});
+      o->SetLocalRotation(plat::Quat::Euler(0.0f, 0.1f, 0.0f));
+      if (!root) root = o;
+      parent = o;
+    }
+    parent->AddComponent<plat::MeshRenderer>()->mesh = "sphere";
+    scene.AddTreeToWorld(*root);
+  };
+  return c;
 }
 
 void Run(const Case& c, int frames, bool rawOnly) {
@@ -463,7 +497,11 @@ void Run(const Case& c, int frames, bool rawOnly) {
   double buildMs = 1e30;
   for (int i = 0; i < 5; ++i) {
     const auto t0 = Clock::now();
-    ReadFile(levelPath, text);
+    if (c.levelText.empty()) {
+      ReadFile(levelPath, text);
+    } else {
+      text = c.levelText;
+    }
     const auto doc = nlohmann::json::parse(text);
     (void)doc;
     RawWorld w(desc);
@@ -530,13 +568,14 @@ int main(int argc, char** argv) {
   const std::string game = game::DefaultAssetsDir();
   for (const std::string& level : Sorted(fs::path(game) / "levels", "", ".json")) {
     const auto scripts = Sorted(fs::path(game) / "scripts", level + "_", ".txt");
-    if (scripts.empty()) cases.push_back({game, level, "", level});
+    if (scripts.empty()) cases.push_back({game, level, "", level, "", nullptr});
     for (const std::string& s : scripts)
-      cases.push_back({game, level, game + "/scripts/" + s + ".txt", level + " " + s});
+      cases.push_back({game, level, game + "/scripts/" + s + ".txt", level + " " + s, "", nullptr});
   }
   const std::string bench = BENCH_ASSETS_DIR;
   for (const std::string& level : Sorted(fs::path(bench) / "levels", "", ".json"))
-    cases.push_back({bench, level, "", level});
+    cases.push_back({bench, level, "", level, "", nullptr});
+  cases.push_back(DeepChain(bench, 2000));
 
   std::printf("%d frames of 1/60 s per scene; times in microseconds unless marked\n", frames);
   std::printf("%-28s %5s %8s %8s %8s %8s | %8s %8s %6s %6s | %7s %7s | %7s %7s %5s | %8s %9s\n", "scene",

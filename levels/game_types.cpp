@@ -1,6 +1,7 @@
 #include "levels/game_types.h"
 
 #include "characters/ambient.h"
+#include "characters/ik_posers.h"
 #include "characters/magneto.h"
 #include "characters/ragdoll_members.h"
 #include "levels/action/ball_move.h"
@@ -18,13 +19,16 @@
 #include "levels/tap/puncher.h"
 #include "levels/targets/baby_controller.h"
 #include "levels/targets/balloon_disc.h"
+#include "levels/targets/balloon_rescue.h"
 #include "levels/targets/catch_controller.h"
 #include "levels/targets/clown.h"
 #include "levels/targets/darts.h"
 #include "levels/targets/deformer_toys.h"
 #include "levels/targets/faller_controller.h"
 #include "levels/targets/rakka_controller.h"
+#include "levels/vehicles/bike_controller.h"
 #include "levels/vehicles/chatter_controller.h"
+#include "levels/vehicles/crowd.h"
 #include "levels/vehicles/door_controller.h"
 #include "levels/vehicles/pirates.h"
 #include "levels/vehicles/runners.h"
@@ -53,17 +57,25 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<ScrollShader>();
   r.Add<RotatePro>();
   r.Add<PresentRotate>();
+  // IK posers.
+  r.Add<IKBanana>();
+  r.Add<IKController>();
+  r.Add<IKControllerx>();
+  r.Add<IKParent>();
   // Level logic.
   r.Add<ballMove>();
   r.Add<BabyController>();
   r.Add<BananaController>();
   r.Add<BananamanJump>();
   r.Add<BendController>();
+  r.Add<BikeController>();
   r.Add<boatController>();
   r.Add<BoatDetect>();
   r.Add<Bullet>();
   r.Add<Car>();
   r.Add<BallonnController>();
+  r.Add<BalloonController>();
+  r.Add<BalloonRescue>();
   r.Add<ClownController>();
   r.Add<DartsCollision>();
   r.Add<DartsController>();
@@ -77,6 +89,7 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<DoorController>();
   r.Add<EnemyDai>();
   r.Add<FallerController>();
+  r.Add<groupController>();
   r.Add<FireController>();
   r.Add<FootballController>();
   r.Add<GenPirates>();
@@ -90,7 +103,9 @@ void RegisterGameBehaviours(plat::Registry& r) {
   r.Add<MotorCycle>();
   r.Add<MouseController>();
   r.Add<MouseScale>();
+  r.Add<SlowPoint>();
   r.Add<PiratesEnd>();
+  r.Add<RescueController>();
   r.Add<Puncher>();
   r.Add<RakkaController>();
   r.Add<ShipControll>();

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/assets.h"
+#include "platform/log.h"
+
 #include "platform/components.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
@@ -52,12 +55,12 @@ bool ReadKeys(const Json& j, std::vector<AnimKey>& out, std::string& why) {
 
 bool ParseAnimController(const std::string& text, const std::string& label, AnimControllerData& out,
                          std::string& error) {
-  Json doc = Json::parse(text, nullptr, false);
+  Json doc;
+  if (!ParseAssetJson(text, label, doc, error)) return false;
   auto fail = [&](const std::string& where, const std::string& why) {
-    error = label + ": " + where + (where.empty() ? "" : ": ") + why;
+    error = OneLine(label + ": " + where + (where.empty() ? "" : ": ") + why);
     return false;
   };
-  if (doc.is_discarded()) return fail("", "malformed JSON");
   if (!doc.is_object()) return fail("", "a controller file is a JSON object");
   const Json& clips = doc.contains("clips") ? doc["clips"] : Json::object();
   if (!clips.is_object()) return fail("clips", "must be an object of clips by name");
@@ -289,6 +292,18 @@ void Animator::Animate(float dt) {
     time_ = 0.0f;
   } else {
     time_ += dt * speed;
+  }
+  // IK bends its chains on top of the clip every frame; a chain bone the
+  // clip leaves alone (a forearm, a hand) goes back to rest first, so a
+  // released goal lets the limb fall back instead of staying bent.
+  for (const IkChain& chain : data_->ik) {
+    if (!chain.valid()) continue;
+    for (const std::string* name : {&chain.upper, &chain.lower, &chain.end}) {
+      if (name->empty()) continue;
+      Bone* bone = FindBone(*name);
+      SceneObject* o = bone ? bone->object.Get() : nullptr;
+      if (o && Posable(*o)) o->SetLocalRotation(bone->restRotation);
+    }
   }
   const AnimClip& clip = data_->clips.at(chosen->clip);
   float t = time_;

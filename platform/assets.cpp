@@ -2,33 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform/fields.h"
+#include "platform/log.h"
 
 namespace plat {
 
-namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 namespace {
-
-// weakly_canonical keeps a trailing separator as an empty last element,
-// which would make "root/" look like it does not contain "root/x".
-fs::path Canonical(const fs::path& p, std::error_code& ec) {
-  fs::path c = fs::weakly_canonical(fs::absolute(p, ec), ec);
-  if (!c.empty() && c.filename().empty()) c = c.parent_path();
-  return c;
-}
-
-bool IsInside(const fs::path& root, const fs::path& p) {
-  auto r = root.begin();
-  auto q = p.begin();
-  for (; r != root.end(); ++r, ++q) {
-    if (q == p.end() || *r != *q) return false;
-  }
-  return q != p.end();
-}
 
 std::string Join(const std::string& a, const std::string& b) {
   return a.empty() ? b : a + ": " + b;
@@ -71,18 +53,30 @@ std::string DescribeJson(const ordered_json& v) {
 
 bool JsonToFloat(const ordered_json& v, float& out) {
   if (!v.is_number()) return false;
-  const double d = v.get<double>();
   // Anything a float cannot hold would turn into infinity and poison the
   // simulation far from the line that caused it.
-  if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return false;
-  out = static_cast<float>(d);
-  return true;
+  return ToFiniteFloat(v.get<double>(), out);
 }
 
-Assets::Assets(std::string root) : root_(std::move(root)) {}
+std::string DescribeNumbers(const ordered_json& v, size_t size) {
+  if (v.is_array() && v.size() == size) {
+    for (size_t i = 0; i < size; ++i) {
+      float f = 0.0f;
+      if (!JsonToFloat(v[i], f))
+        return "array with " +
+               (v[i].is_number() ? std::string("a number too large") : DescribeJson(v[i])) +
+               " at [" + std::to_string(i) + "]";
+    }
+  }
+  return DescribeJson(v);
+}
 
-bool Assets::PathFor(const char* folder, const char* what, const std::string& name,
-                     std::string& path, std::string& error) const {
+Assets::Assets(AssetReaderPtr reader) : reader_(std::move(reader)) {}
+
+namespace {
+
+bool FileFor(const char* folder, const char* what, const std::string& name, std::string& file,
+             std::string& error) {
   if (!IsSafeAssetName(name)) {
     // The name is quoted as JSON so control characters cannot break the line.
     error =
@@ -91,107 +85,141 @@ bool Assets::PathFor(const char* folder, const char* what, const std::string& na
         ": use letters, digits, '_', ' ', '.' and '-', not starting with '.' and without \"..\"";
     return false;
   }
-  std::error_code ec;
-  const fs::path root = Canonical(root_, ec);
-  if (ec) {
-    error = "assets folder " + root_ + ": " + ec.message();
-    return false;
-  }
-  const fs::path p = Canonical(root / folder / (name + ".json"), ec);
-  if (ec || !IsInside(root, p)) {
-    error = std::string(folder) + "/" + name + ".json: leads outside the assets folder";
-    return false;
-  }
-  path = p.string();
+  file = std::string(folder) + "/" + name + ".json";
   return true;
 }
 
-bool Assets::LevelPath(const std::string& name, std::string& path, std::string& error) const {
-  return PathFor("levels", "level", name, path, error);
+}  // namespace
+
+bool Assets::LevelFile(const std::string& name, std::string& file, std::string& error) {
+  return FileFor("levels", "level", name, file, error);
 }
 
-bool Assets::TemplatePath(const std::string& name, std::string& path, std::string& error) const {
-  return PathFor("templates", "template", name, path, error);
+bool Assets::TemplateFile(const std::string& name, std::string& file, std::string& error) {
+  return FileFor("templates", "template", name, file, error);
+}
+
+bool Assets::ReadIfPresent(const std::string& file, std::string& text, std::string& error) const {
+  error.clear();
+  std::string why;
+  switch (reader_ ? reader_->Read(file, text, why) : AssetReader::Status::kFailed) {
+    case AssetReader::Status::kRead:
+      return true;
+    case AssetReader::Status::kMissing:
+      return false;
+    case AssetReader::Status::kFailed:
+      break;
+  }
+  error = file + ": " + (reader_ ? why : "no assets to read from");
+  return false;
+}
+
+bool Assets::Read(const std::string& file, std::string& text, std::string& error) const {
+  if (ReadIfPresent(file, text, error)) return true;
+  if (error.empty()) error = file + ": file not found";
+  return false;
+}
+
+bool Assets::AnimationFile(const std::string& name, std::string& file, std::string& error) {
+  return FileFor("animations", "animation", name, file, error);
 }
 
 std::vector<std::string> Assets::ListLevels() const {
   std::vector<std::string> names;
-  std::error_code ec;
-  // The error-code forms throughout: a folder that changes or cannot be
-  // read mid-listing shortens the list instead of throwing.
-  fs::directory_iterator it(fs::path(root_) / "levels", ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (p.extension() != ".json") continue;
-    const std::string name = p.stem().string();
-    std::string path, error;
-    if (!LevelPath(name, path, error)) continue;
-    if (!fs::is_regular_file(path, ec)) continue;
-    names.push_back(name);
+  if (!reader_) return names;
+  for (const std::string& f : reader_->List("levels")) {
+    const size_t dot = f.size() > 5 ? f.size() - 5 : std::string::npos;
+    if (dot == std::string::npos || f.compare(dot, 5, ".json") != 0) continue;
+    const std::string name = f.substr(0, dot);
+    if (IsSafeAssetName(name)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-bool ReadAssetFile(const std::string& path, const std::string& label, std::string& text,
-                   std::string& error) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (!fs::exists(st)) {
-    error = label + ": file not found";
-    return false;
+namespace {
+
+// "LABEL:LINE:COL" of the byte at `stop`: editors want line and column.
+std::string Located(const std::string& text, const std::string& label, size_t stop) {
+  stop = std::min(stop, text.size());
+  size_t line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < stop; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
   }
-  if (!fs::is_regular_file(st)) {
-    error = label + ": not a regular file";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (!in.good() && !in.eof()) {
-    error = label + ": cannot read file";
-    return false;
-  }
-  text = buf.str();
-  return true;
+  return label + ":" + std::to_string(line) + ":" + std::to_string(stop - lineStart + 1);
 }
+
+// The offset of the bracket that opens nesting level kMaxJsonNesting + 1,
+// or npos. Brackets inside strings do not count; the rest of the syntax is
+// the parser's business.
+size_t TooDeep(const std::string& text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (inString) {
+      if (ch == '\\') {
+        ++i;
+      } else if (ch == '"') {
+        inString = false;
+      }
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '[' || ch == '{') {
+      if (++depth > kMaxJsonNesting) return i;
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace
 
 bool ParseAssetJson(const std::string& text, const std::string& label, ordered_json& out,
                     std::string& error) {
+  if (const size_t deep = TooDeep(text); deep != std::string::npos) {
+    error = OneLine(Located(text, label, deep)) + ": arrays and objects nest deeper than " +
+            std::to_string(kMaxJsonNesting);
+    return false;
+  }
   try {
     out = ordered_json::parse(text);
     return true;
   } catch (const ordered_json::parse_error& e) {
-    // The library counts the byte it stopped at; editors want line and column.
-    const size_t stop = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    size_t line = 1;
-    size_t lineStart = 0;
-    for (size_t i = 0; i < stop; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-    }
-    const size_t col = stop - lineStart + 1;
+    // The library counts the byte it stopped at.
+    const size_t stop = e.byte == 0 ? 0 : e.byte - 1;
     std::string what = e.what();
     const size_t bracket = what.find("] ");
     const size_t sep = what.find(": ", bracket == std::string::npos ? 0 : bracket);
     if (sep != std::string::npos) what = what.substr(sep + 2);
-    std::replace(what.begin(), what.end(), '\n', ' ');
-    error = label + ":" + std::to_string(line) + ":" + std::to_string(col) +
-            ": malformed JSON: " + what;
+    error = OneLine(Located(text, label, stop) + ": malformed JSON: " + what);
+    return false;
+  } catch (const ordered_json::exception& e) {
+    // A number past what a double holds is refused as out of range, with no
+    // position.
+    std::string what = e.what();
+    const size_t bracket = what.find("] ");
+    if (bracket != std::string::npos) what = what.substr(bracket + 2);
+    error = OneLine(label + ": malformed JSON: " + what);
     return false;
   }
 }
 
 bool Assets::LoadSettings(SceneSettings& out, std::string& error) const {
   const std::string label = "project.json";
-  const fs::path path = fs::path(root_) / label;
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return true;
   std::string text;
+  if (!ReadIfPresent(label, text, error)) return error.empty();
+  return ParseSettings(text, label, out, error);
+}
+
+bool ParseSettings(const std::string& text, const std::string& label, SceneSettings& out,
+                   std::string& error) {
   ordered_json doc;
-  if (!ReadAssetFile(path.string(), label, text, error)) return false;
   if (!ParseAssetJson(text, label, doc, error)) return false;
   if (!doc.is_object()) {
     error = Join(label, "expected an object, got " + DescribeJson(doc));
@@ -199,10 +227,11 @@ bool Assets::LoadSettings(SceneSettings& out, std::string& error) const {
   }
   SceneSettings s = out;
   for (const auto& [key, v] : doc.items()) {
-    const std::string where = label + ": " + key;
+    const std::string where = label + ": " + OneLine(key);
     if (key == "fixedStep") {
-      if (!JsonToFloat(v, s.fixedStep) || s.fixedStep <= 0.0f) {
-        error = where + ": expected a number above 0, got " + DescribeJson(v);
+      if (!JsonToFloat(v, s.fixedStep) || s.fixedStep <= 0.0f || s.fixedStep > kMaxFixedStep) {
+        error = where + ": expected a number above 0 and at most " + FormatFloat(kMaxFixedStep) +
+                ", got " + (v.is_number() ? OneLine(v.dump()) : DescribeJson(v));
         return false;
       }
     } else if (key == "maxStepsPerFrame") {
@@ -215,14 +244,19 @@ bool Assets::LoadSettings(SceneSettings& out, std::string& error) const {
       Vec3& g = s.physics.gravity;
       if (!v.is_array() || v.size() != 3 || !JsonToFloat(v[0], g.x) || !JsonToFloat(v[1], g.y) ||
           !JsonToFloat(v[2], g.z)) {
-        error = where + ": expected [x, y, z], got " + DescribeJson(v);
+        error = where + ": expected [x, y, z], got " + DescribeNumbers(v, 3);
+        return false;
+      }
+      if (!(Length(g) <= kMaxGravity)) {
+        error = where + ": " + FormatVec3(g) + " is stronger than " + FormatFloat(kMaxGravity) +
+                ", more than the physics simulates soundly";
         return false;
       }
     } else if (key == "screenSize") {
       Vec2& sz = s.screenSize;
       if (!v.is_array() || v.size() != 2 || !JsonToFloat(v[0], sz.x) || !JsonToFloat(v[1], sz.y) ||
           sz.x <= 0.0f || sz.y <= 0.0f) {
-        error = where + ": expected [width, height] above 0, got " + DescribeJson(v);
+        error = where + ": expected [width, height] above 0, got " + DescribeNumbers(v, 2);
         return false;
       }
     } else if (key == "defaultLevel") {

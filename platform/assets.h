@@ -1,5 +1,5 @@
 #pragma once
-// The assets folder: level files, template files and the project settings.
+// The game's assets: level files, template files and the project settings.
 // Level and template names come from scene files, the command line and
 // spawning behaviours, so every name is checked before it becomes a path: a
 // name can only ever open a file inside the assets folder.
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/asset_reader.h"
 #include "platform/scene.h"
 
 namespace plat {
@@ -17,15 +18,23 @@ bool IsSafeAssetName(const std::string& name);
 
 class Assets {
  public:
-  explicit Assets(std::string root);
+  explicit Assets(AssetReaderPtr reader);
 
-  const std::string& root() const { return root_; }
+  const AssetReaderPtr& reader() const { return reader_; }
 
-  // The file of a level (levels/NAME.json) or a template (templates/NAME.json).
-  // False with `error` set when the name is unsafe or the path would leave
-  // the assets folder (a symlink pointing outside counts as leaving).
-  bool LevelPath(const std::string& name, std::string& path, std::string& error) const;
-  bool TemplatePath(const std::string& name, std::string& path, std::string& error) const;
+  // The file of a level (levels/NAME.json) or a template (templates/NAME.json),
+  // relative to the assets. False with `error` set when the name is unsafe.
+  static bool LevelFile(const std::string& name, std::string& file, std::string& error);
+  static bool TemplateFile(const std::string& name, std::string& file, std::string& error);
+  // animations/NAME.json, checked the same way.
+  static bool AnimationFile(const std::string& name, std::string& file, std::string& error);
+
+  // Reads `file` (relative to the assets) whole. The error starts with the
+  // file: "levels/a.json: file not found". A file that resolves outside the
+  // assets (a symlink pointing away) is refused by the reader.
+  bool Read(const std::string& file, std::string& text, std::string& error) const;
+  // As Read, but a missing file is not an error: false with `error` empty.
+  bool ReadIfPresent(const std::string& file, std::string& text, std::string& error) const;
 
   // Names of levels/*.json, sorted; files whose names are not safe are left out.
   std::vector<std::string> ListLevels() const;
@@ -35,23 +44,36 @@ class Assets {
   bool LoadSettings(SceneSettings& out, std::string& error) const;
 
  private:
-  bool PathFor(const char* folder, const char* what, const std::string& name, std::string& path,
-               std::string& error) const;
-  std::string root_;
+  AssetReaderPtr reader_;
 };
-
-// Reads a whole file. `label` names it in the error (the path relative to
-// the assets folder, so messages read the same on every machine).
-bool ReadAssetFile(const std::string& path, const std::string& label, std::string& text,
-                   std::string& error);
 
 // "integer", "array of 2", ...: how messages name what a file actually holds.
 std::string DescribeJson(const nlohmann::ordered_json& value);
 // A JSON number that fits a float; false for anything else.
 bool JsonToFloat(const nlohmann::ordered_json& value, float& out);
+// What is wrong with a value that should be an array of `size` numbers:
+// "array with a number too large at [1]" where DescribeJson alone would
+// answer "array of 3" to "expected [x, y, z]".
+std::string DescribeNumbers(const nlohmann::ordered_json& value, size_t size);
 
-// Parses JSON text; on failure `error` is "LABEL:LINE:COL: malformed JSON: ...".
+// Arrays and objects in a file may nest this deep. Past it the text is
+// refused before it is parsed, so no walk over a parsed file can run out of
+// stack however it is written.
+constexpr int kMaxJsonNesting = 1000;
+
+// Parses JSON text; on failure `error` is "LABEL:LINE:COL: malformed JSON: ..."
+// (or "LABEL:LINE:COL: arrays and objects nest deeper than ...").
 bool ParseAssetJson(const std::string& text, const std::string& label, nlohmann::ordered_json& out,
                     std::string& error);
+
+// The settings in the text of a project.json; `out` changes only on success.
+bool ParseSettings(const std::string& text, const std::string& label, SceneSettings& out,
+                   std::string& error);
+
+// What the physics simulates soundly (docs/scene-format.md gives the
+// measurements behind each limit). Past them Bullet loses bodies to
+// overflowing bounds or turns poses into NaN.
+constexpr float kMaxGravity = 1e3f;       // |gravity|, m/s^2
+constexpr float kMaxFixedStep = 0.1f;     // seconds per physics step
 
 }  // namespace plat

@@ -65,6 +65,10 @@ struct FieldInfo {
   CompListAccess list;                     // ComponentList only
   bool hasMin = false;                     // Float: values below `min` are raised to it
   float min = 0.0f;
+  // Float, and each coordinate of a Vec3: the loader refuses values outside
+  // lo..hi, the range the physics simulates soundly (docs/scene-format.md).
+  bool hasLimit = false;
+  float lo = 0.0f, hi = 0.0f;
 
   FieldInfo& Required() { flags |= kRequired; return *this; }
   FieldInfo& Runtime() { flags |= kRuntime; return *this; }
@@ -72,6 +76,7 @@ struct FieldInfo {
   // the loader refuses an object that does not carry one.
   FieldInfo& FromOwnObject() { flags |= kOwnObject | kRuntime; return *this; }
   FieldInfo& Min(float v) { hasMin = true; min = v; return *this; }
+  FieldInfo& Limit(float low, float high) { hasLimit = true; lo = low; hi = high; return *this; }
   template <class T>
   FieldInfo& Needs() { needs.emplace_back(T::kTypeName); return *this; }
 

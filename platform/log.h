@@ -13,6 +13,11 @@ namespace plat {
 
 class SceneObject;
 
+// Error messages carry names, keys and text straight from files and command
+// lines; control characters there (a newline in a key) would split one error
+// over several lines. This escapes them as \n, \t, \r or \u00XX.
+std::string OneLine(const std::string& text);
+
 class Log {
  public:
   void Write(const std::string& line) { lines_.push_back(line); }

@@ -192,6 +192,15 @@ Quat Nlerp(const Quat& from, const Quat& to, float t) {
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+
+bool ToFiniteFloat(double d, float& out) {
+  // The largest float plus half its last step: from there on a double
+  // rounds to infinity.
+  constexpr double kRoundsToInfinity = 3.4028235677973366e38;
+  if (!(std::fabs(d) < kRoundsToInfinity)) return false;
+  out = static_cast<float>(d);
+  return true;
+}
 float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 
 }  // namespace plat

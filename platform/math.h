@@ -85,6 +85,11 @@ Quat SlerpUnclamped(const Quat& from, const Quat& to, float t);
 
 float Clamp(float v, float lo, float hi);
 float Clamp01(float v);
+// `d` rounded to the nearest float, when that is finite. Numbers a hair past
+// the largest float still round to it ("3.4028235e38", the shortest text of
+// that float, reads as a double above it); NaN and what rounds to infinity
+// are refused.
+bool ToFiniteFloat(double d, float& out);
 float Lerp(float a, float b, float t);  // t clamped to 0..1
 
 }  // namespace plat

@@ -34,7 +34,7 @@ bool UnderAnimator(const SceneObject& o) {
 // --- RigidBody
 
 void RigidBody::DeclareFields(Fields& f) {
-  f.Add("mass", mass).Min(1e-6f);
+  f.Add("mass", mass).Limit(kMinMass, kMaxMass);
   f.Add("linearDamping", linearDamping).Min(0.0f);
   f.Add("angularDamping", angularDamping).Min(0.0f);
   f.Add("useGravity", useGravity);
@@ -61,7 +61,7 @@ Vec3 RigidBody::angularVelocity() const { return scene().physics().AngularVeloci
 // --- Collider
 
 void Collider::DeclareCommon(Fields& f) {
-  f.Add("center", center);
+  f.Add("center", center).Limit(-kMaxColliderSize, kMaxColliderSize);
   f.Add("isTrigger", trigger_);
 }
 
@@ -78,7 +78,7 @@ RigidBody* Collider::attachedBody() const {
 
 void BoxCollider::DeclareFields(Fields& f) {
   DeclareCommon(f);
-  f.Add("size", size);
+  f.Add("size", size).Limit(0.0f, kMaxColliderSize);
 }
 
 Bounds BoxCollider::bounds() const {
@@ -107,7 +107,7 @@ Vec3 BoxCollider::ClosestPoint(const Vec3& point) const {
 
 void SphereCollider::DeclareFields(Fields& f) {
   DeclareCommon(f);
-  f.Add("radius", radius).Min(0.0f);
+  f.Add("radius", radius).Min(0.0f).Limit(-kMaxColliderSize, kMaxColliderSize);
 }
 
 float SphereCollider::worldRadius() const {
@@ -133,8 +133,8 @@ Vec3 SphereCollider::ClosestPoint(const Vec3& point) const {
 
 void CapsuleCollider::DeclareFields(Fields& f) {
   DeclareCommon(f);
-  f.Add("radius", radius).Min(0.0f);
-  f.Add("height", height).Min(0.0f);
+  f.Add("radius", radius).Min(0.0f).Limit(-kMaxColliderSize, kMaxColliderSize);
+  f.Add("height", height).Min(0.0f).Limit(-kMaxColliderSize, kMaxColliderSize);
   f.Add("direction", direction);
 }
 
@@ -180,7 +180,7 @@ Vec3 CapsuleCollider::ClosestPoint(const Vec3& point) const {
 void Joint::DeclareFields(Fields& f) {
   f.Add("kind", kind);
   f.Add("connectedBody", connectedBody);
-  f.Add("anchor", anchor);
+  f.Add("anchor", anchor).Limit(-kMaxColliderSize, kMaxColliderSize);
   f.Add("axis", axis);
   f.Add("lowerLimit", lowerLimit);
   f.Add("upperLimit", upperLimit);

@@ -16,6 +16,16 @@ namespace plat {
 class PhysicsWorld;
 class SceneObject;
 
+// What scene files may set (bench/physics_limits measures where the
+// simulation goes wrong; docs/scene-format.md has the figures). Against a
+// 1 kg body a ball stays sound up to 1e7 kg; past 1e8 it sinks through, from
+// 1e21 the poses turn NaN. The range keeps any two bodies within 1e7.
+constexpr float kMinMass = 1e-3f;
+constexpr float kMaxMass = 1e4f;
+// Sizes, centres and anchors (m): bounds past about 1e6 overflow and the
+// body is dropped from the simulation.
+constexpr float kMaxColliderSize = 1e4f;
+
 struct Bounds {
   Vec3 min, max;
   Vec3 center() const { return (min + max) * 0.5f; }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/components.h"
+#include "platform/finite_check.h"
 
 namespace plat {
 
@@ -92,6 +93,7 @@ void Runtime::PhysicsStep() {
   }
   events_.clear();
   scene_.physics().Step(scene_.fixedStep(), events_);
+  if (fault_.empty()) fault_ = CheckFinitePoses(scene_);
   DispatchTriggers();
   RemoveDestroyed();
   TrackView();
@@ -170,7 +172,8 @@ void Runtime::Frame(double realDt, const RawInput& input) {
   // frame where they should instead of one frame late.
   const double tolerance = 1e-9;
   int steps = 0;
-  while (accumulator_ + tolerance >= step && steps < scene_.settings().maxStepsPerFrame) {
+  while (accumulator_ + tolerance >= step && steps < scene_.settings().maxStepsPerFrame &&
+         fault_.empty()) {
     accumulator_ -= step;
     ++steps;
     PhysicsStep();

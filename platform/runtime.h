@@ -7,6 +7,7 @@
 // what was destroyed. Start hooks run before a behaviour's first step or tick.
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,9 @@ class Runtime {
   std::function<void()> afterStep;
 
   double accumulator() const { return accumulator_; }
+  // Set on the first step that left a pose non-finite (CheckFinitePoses);
+  // from then on frames run no more physics steps.
+  const std::string& fault() const { return fault_; }
 
  private:
   void RunStartHooks();
@@ -74,6 +78,7 @@ class Runtime {
   const void* lastSun_ = nullptr;
   bool sunTracked_ = false;
   uint64_t sunVersion_ = 0;  // the structure the sun was last looked for in
+  std::string fault_;
 };
 
 }  // namespace plat

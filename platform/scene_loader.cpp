@@ -1,10 +1,13 @@
 #include "platform/scene_loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <exception>
 #include <limits>
 #include <utility>
+
+#include "platform/log.h"
 
 namespace plat {
 
@@ -32,6 +35,8 @@ struct At {
   }
 };
 
+// Names, keys and types in the parts come from the file itself: escaped, so
+// the error stays one line whatever they hold.
 [[noreturn]] void Fail(const At& at, const std::string& message) {
   std::string line;
   for (const std::string* part : {&at.file, &at.path, &at.field, &message}) {
@@ -39,7 +44,22 @@ struct At {
     if (!line.empty()) line += ": ";
     line += *part;
   }
-  throw LoadError{line};
+  throw LoadError{OneLine(line)};
+}
+
+// A path for messages about depth, whose full path would run to hundreds of
+// names: the root, then the last two.
+std::string ShortPath(const SceneObject& o) {
+  std::vector<const SceneObject*> chain;
+  for (const SceneObject* p = &o; p; p = p->parent()) chain.push_back(p);
+  if (chain.size() <= 4) return PathOf(o);
+  return chain.back()->name() + "/.../" + chain[1]->name() + "/" + chain[0]->name();
+}
+
+size_t Depth(const SceneObject* o) {
+  size_t d = 0;
+  for (; o; o = o->parent()) ++d;
+  return d;
 }
 
 std::string Quote(const std::string& s) {
@@ -86,15 +106,7 @@ std::string Got(FieldKind kind, const ordered_json& v) {
   size_t size = 0;
   if (kind == FieldKind::Vec2) size = 2;
   if (kind == FieldKind::Vec3 || kind == FieldKind::Quat) size = 3;
-  if (v.is_array() && size != 0 && v.size() == size) {
-    for (size_t i = 0; i < size; ++i) {
-      float f = 0.0f;
-      if (!JsonToFloat(v[i], f))
-        return "array with " +
-               (v[i].is_number() ? std::string("a number too large") : DescribeJson(v[i])) +
-               " at [" + std::to_string(i) + "]";
-    }
-  }
+  if (size != 0 && v.is_array()) return DescribeNumbers(v, size);
   if (kind == FieldKind::Quat && v.is_object() && v.contains("quat"))
     return "{\"quat\": " + DescribeJson(v["quat"]) + "}";
   if (kind == FieldKind::Int && v.is_number_integer()) return "an integer out of range";
@@ -138,21 +150,44 @@ bool ReadVec3(const ordered_json& v, Vec3& out) {
   return true;
 }
 
-bool ReadQuat(const ordered_json& v, Quat& out) {
+// Reads a rotation; a written quaternion must be close to unit length (it is
+// then normalised), since the physics and every pose built on it assume one.
+void ReadQuat(const ordered_json& v, Quat& out, const At& at) {
   Vec3 euler;
   if (ReadVec3(v, euler)) {
     out = Quat::Euler(euler);
-    return true;
+    return;
   }
-  if (!v.is_object() || v.size() != 1 || !v.contains("quat")) return false;
-  const ordered_json& q = v["quat"];
+  const bool shaped = v.is_object() && v.size() == 1 && v.contains("quat");
+  const ordered_json* q = shaped ? &v["quat"] : nullptr;
   Quat r;
-  if (!q.is_array() || q.size() != 4 || !JsonToFloat(q[0], r.x) || !JsonToFloat(q[1], r.y) ||
-      !JsonToFloat(q[2], r.z) || !JsonToFloat(q[3], r.w))
-    return false;
-  out = r;
-  return true;
+  if (!q || !q->is_array() || q->size() != 4 || !JsonToFloat((*q)[0], r.x) ||
+      !JsonToFloat((*q)[1], r.y) || !JsonToFloat((*q)[2], r.z) || !JsonToFloat((*q)[3], r.w))
+    FailKind(at, FieldKind::Quat, v);
+  const double len = std::sqrt(static_cast<double>(r.x) * r.x + static_cast<double>(r.y) * r.y +
+                               static_cast<double>(r.z) * r.z + static_cast<double>(r.w) * r.w);
+  if (!(std::fabs(len - 1.0) <= kQuatLengthTolerance))
+    Fail(at, "quaternion " + OneLine(q->dump()) + " has length " +
+                 FormatFloat(static_cast<float>(len)) + "; write a unit quaternion (length 1 within " +
+                 FormatFloat(kQuatLengthTolerance) + ")");
+  const float k = static_cast<float>(1.0 / len);
+  out = Quat{r.x * k, r.y * k, r.z * k, r.w * k};
 }
+
+// Positions and scales of objects, and the Limit()ed fields of components.
+void CheckRange(float x, float lo, float hi, const At& at, const char* what) {
+  if (x >= lo && x <= hi) return;
+  Fail(at, FormatFloat(x) + " is outside " + FormatFloat(lo) + " to " + FormatFloat(hi) + ", " +
+               what);
+}
+
+void CheckRange(const Vec3& v, float lo, float hi, const At& at, const char* what) {
+  CheckRange(v.x, lo, hi, at, what);
+  CheckRange(v.y, lo, hi, at, what);
+  CheckRange(v.z, lo, hi, at, what);
+}
+
+constexpr const char* kPhysicsRange = "the range the physics simulates soundly";
 
 Material ReadMaterial(const ordered_json& v, const At& at) {
   if (!v.is_object()) FailKind(at, FieldKind::Material, v);
@@ -318,17 +353,18 @@ void SceneLoader::Build::Transform(SceneObject& o, const ordered_json& node, con
     Vec3 p;
     if (!ReadVec3(node["position"], p))
       FailKind(at.Field("position"), FieldKind::Vec3, node["position"]);
+    CheckRange(p, -kMaxCoordinate, kMaxCoordinate, at.Field("position"), kPhysicsRange);
     o.SetLocalPosition(p);
   }
   if (node.contains("rotation")) {
     Quat q;
-    if (!ReadQuat(node["rotation"], q))
-      FailKind(at.Field("rotation"), FieldKind::Quat, node["rotation"]);
+    ReadQuat(node["rotation"], q, at.Field("rotation"));
     o.SetLocalRotation(q);
   }
   if (node.contains("scale")) {
     Vec3 s;
     if (!ReadVec3(node["scale"], s)) FailKind(at.Field("scale"), FieldKind::Vec3, node["scale"]);
+    CheckRange(s, -kMaxScale, kMaxScale, at.Field("scale"), kPhysicsRange);
     o.SetLocalScale(s);
   }
 }
@@ -338,6 +374,11 @@ SceneObject* SceneLoader::Build::Node(const ordered_json& node, SceneObject* par
                                       const std::string* nameOverride) {
   const At where{scope.file, fallbackPath, ""};
   if (!node.is_object()) Fail(where, "expected an object, got " + DescribeJson(node));
+  // Counted through template instances, since every walk over the scene
+  // (building it, the frame loop, the dump) goes as deep as the objects do.
+  if (Depth(parent) >= kMaxObjectDepth)
+    Fail({scope.file, ShortPath(*parent), "children"},
+         "objects nest deeper than " + std::to_string(kMaxObjectDepth));
 
   if (node.contains("template")) {
     // Checked before the key list so the message says what to do instead.
@@ -511,6 +552,7 @@ void SceneLoader::Build::SetField(FieldInfo& f, const ordered_json& v, const Sco
     case FieldKind::Float: {
       float x = 0.0f;
       if (!JsonToFloat(v, x)) FailKind(at, f.kind, v);
+      if (f.hasLimit) CheckRange(x, f.lo, f.hi, at, kPhysicsRange);
       if (f.hasMin && x < f.min) x = f.min;
       *static_cast<float*>(f.ptr) = x;
       break;
@@ -526,11 +568,15 @@ void SceneLoader::Build::SetField(FieldInfo& f, const ordered_json& v, const Sco
     case FieldKind::Vec2:
       if (!ReadVec2(v, *static_cast<Vec2*>(f.ptr))) FailKind(at, f.kind, v);
       break;
-    case FieldKind::Vec3:
-      if (!ReadVec3(v, *static_cast<Vec3*>(f.ptr))) FailKind(at, f.kind, v);
+    case FieldKind::Vec3: {
+      Vec3 x;
+      if (!ReadVec3(v, x)) FailKind(at, f.kind, v);
+      if (f.hasLimit) CheckRange(x, f.lo, f.hi, at, kPhysicsRange);
+      *static_cast<Vec3*>(f.ptr) = x;
       break;
+    }
     case FieldKind::Quat:
-      if (!ReadQuat(v, *static_cast<Quat*>(f.ptr))) FailKind(at, f.kind, v);
+      ReadQuat(v, *static_cast<Quat*>(f.ptr), at);
       break;
     case FieldKind::Material:
       *static_cast<Material*>(f.ptr) = ReadMaterial(v, at);
@@ -654,8 +700,8 @@ void SceneLoader::Build::CheckRequired() {
   }
 }
 
-SceneLoader::SceneLoader(const Registry& registry, std::string assetsDir)
-    : registry_(registry), assets_(std::move(assetsDir)) {}
+SceneLoader::SceneLoader(const Registry& registry, AssetReaderPtr assets)
+    : registry_(registry), assets_(std::move(assets)) {}
 
 bool SceneLoader::LoadSettings(SceneSettings& out, std::string& error) const {
   try {
@@ -682,11 +728,11 @@ bool SceneLoader::TemplateDoc(const std::string& name, std::shared_ptr<const ord
     doc = it->second;
     return true;
   }
-  std::string path;
+  std::string file;
   atSite = true;
-  if (!assets_.TemplatePath(name, path, error)) return false;
+  if (!Assets::TemplateFile(name, file, error)) return false;
   std::string text;
-  if (!ReadAssetFile(path, label, text, error)) {
+  if (!assets_.Read(file, text, error)) {
     error = "unknown template " + Quote(name) + " (" + error + ")";
     return false;
   }
@@ -698,6 +744,14 @@ bool SceneLoader::TemplateDoc(const std::string& name, std::shared_ptr<const ord
   return true;
 }
 
+bool SceneLoader::PutTemplateText(const std::string& name, const std::string& text,
+                                  std::string& error) {
+  auto parsed = std::make_shared<ordered_json>();
+  if (!ParseAssetJson(text, "templates/" + name + ".json", *parsed, error)) return false;
+  templates_[name] = parsed;
+  return true;
+}
+
 std::vector<std::string> SceneLoader::TemplatesRead() const {
   std::vector<std::string> out;
   for (const auto& kv : templates_) out.push_back(kv.first);
@@ -705,12 +759,17 @@ std::vector<std::string> SceneLoader::TemplatesRead() const {
 }
 
 bool SceneLoader::LoadLevel(const std::string& name, Scene& scene, std::string& error) {
+  std::string file;
+  if (!Assets::LevelFile(name, file, error)) return false;
+  std::string text;
+  if (!assets_.Read(file, text, error)) return false;
+  return LoadLevelText(name, text, scene, error);
+}
+
+bool SceneLoader::LoadLevelText(const std::string& name, const std::string& text, Scene& scene,
+                                std::string& error) {
   const std::string label = "levels/" + name + ".json";
   try {
-    std::string path;
-    if (!assets_.LevelPath(name, path, error)) return false;
-    std::string text;
-    if (!ReadAssetFile(path, label, text, error)) return false;
     ordered_json doc;
     if (!ParseAssetJson(text, label, doc, error)) return false;
     const At top{label, "", ""};

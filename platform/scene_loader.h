@@ -1,5 +1,5 @@
 #pragma once
-// Builds scenes from the JSON files in the assets folder (docs/scene-format.md
+// Builds scenes from the JSON files in the assets (docs/scene-format.md
 // describes the format). A bad file never half-works: the first problem is
 // reported as one line, "FILE: OBJECT_PATH: FIELD: message", and the load
 // fails, so a typo shows up at load time instead of as a gag that silently
@@ -17,9 +17,20 @@
 
 namespace plat {
 
+// Limits on what a file may ask for (docs/scene-format.md tells how each was
+// found). An object may sit this many levels deep, counting from its root
+// and through template instances: well inside the stack of every build, the
+// sanitizer build included, and far past what any level needs.
+constexpr size_t kMaxObjectDepth = 256;
+// A written {"quat": [x, y, z, w]} must have a length within this of 1.
+constexpr float kQuatLengthTolerance = 0.01f;
+// Each coordinate of an object's local position, and of its local scale.
+constexpr float kMaxCoordinate = 1e5f;
+constexpr float kMaxScale = 1e4f;
+
 class SceneLoader {
  public:
-  SceneLoader(const Registry& registry, std::string assetsDir);
+  SceneLoader(const Registry& registry, AssetReaderPtr assets);
   SceneLoader(const SceneLoader&) = delete;
   SceneLoader& operator=(const SceneLoader&) = delete;
 
@@ -35,6 +46,12 @@ class SceneLoader {
   // The scene keeps a pointer to this loader for spawning, so the loader
   // must outlive the scene.
   bool LoadLevel(const std::string& name, Scene& scene, std::string& error);
+  // The same from the text of a level file (the fuzz targets feed it).
+  bool LoadLevelText(const std::string& name, const std::string& text, Scene& scene,
+                     std::string& error);
+  // Makes `text` the file of template `name` for this loader, as if it were
+  // templates/NAME.json; false with the parse error.
+  bool PutTemplateText(const std::string& name, const std::string& text, std::string& error);
 
   // Builds a template instance under the scene root, not yet in the physics
   // world (Scene::Spawn adds it). Null with `error` set on failure; anything

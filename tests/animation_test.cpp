@@ -125,11 +125,15 @@ TEST(Animation, BadControllerFilesSayWhere) {
                  Case{R"({"states": [{"clip": "none"}]})", "states/0/clip"},
                  Case{R"({"clips": {"a": {}}, "states": [{"clip": "a", "when": {"x": 1.5}}]})",
                       "states/0/when/x"},
-                 Case{R"({"ik": {"leftHand": ["only"]}})", "ik/leftHand"}}) {
+                 Case{R"({"ik": {"leftHand": ["only"]}})", "ik/leftHand"},
+                 // Text from the file is escaped: one error, one line.
+                 Case{R"({"clips": {"a\nb": 5}})", "clips/a\\nb: a clip is an object"},
+                 Case{R"({"clips": {"a": {"length": 1e999}}})", "number overflow"}}) {
     plat::AnimControllerData d;
     std::string err;
     EXPECT_FALSE(plat::ParseAnimController(c.text, "x.json", d, err)) << c.text;
     EXPECT_NE(err.find(c.where), std::string::npos) << err;
-    EXPECT_EQ(err.rfind("x.json: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("x.json:", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos) << err;
   }
 }

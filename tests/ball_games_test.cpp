@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "app/session.h"
 #include "fixture.h"
@@ -16,8 +13,6 @@
 #include "levels/action/ball_move.h"
 #include "levels/action/doge_controller.h"
 #include "levels/action/trash_throw.h"
-#include "levels/game_types.h"
-#include "platform/scene_loader.h"
 
 using plat::SceneObject;
 using plat::Vec3;
@@ -407,13 +402,12 @@ namespace {
 struct Level : testing_world::LevelPlay {
   explicit Level(const std::string& level, const std::string& script)
       : LevelPlay(level, script + ".txt", true) {}
-  int64_t step() { return scene().stepCount(); }
   // Plays frame by frame until `done` holds after a frame; the step count then.
   template <class F>
   int64_t StepWhen(F done, int maxFrames = 1200) {
     for (int i = 0; i < maxFrames; ++i) {
       Frames(1);
-      if (done()) return step();
+      if (done()) return scene().stepCount();
     }
     return -1;
   }
@@ -513,29 +507,10 @@ TEST(TrashLevel, AWeakThrowLandsShortAndAFullOneInTheBin) {
 }
 
 TEST(BallGameLevels, AThrowerWithoutItsHandOrAMarkerWithoutItsTargetIsRefused) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("ball_games_" + std::to_string(getpid()));
-  fs::create_directories(root / "levels");
-  std::ofstream(root / "levels/nohand.json")
-      << R"({"objects": [{"name": "Player", "components": [{"type": "DogeController"}]}]})";
-  std::ofstream(root / "levels/noaim.json")
-      << R"({"objects": [{"name": "P"}, {"name": "C", "components": [)"
-      << R"({"type": "TrashControll", "Player": "P"}]}]})";
-  plat::Registry registry = game::MakeRegistry();
-  plat::SceneLoader loader(registry, root.string());
-  struct Case {
-    const char* level;
-    const char* error;
-  };
-  const Case cases[] = {
-      {"nohand", "levels/nohand.json: Player: DogeController.firePoint: required reference is not set"},
-      {"noaim", "levels/noaim.json: C: TrashControll.target: required reference is not set"},
-  };
-  for (const Case& c : cases) {
-    plat::Scene scene{plat::SceneSettings{}};
-    std::string error;
-    EXPECT_FALSE(loader.LoadLevel(c.level, scene, error));
-    EXPECT_EQ(error, c.error);
-  }
-  fs::remove_all(root);
+  EXPECT_EQ(testing_world::LoadError(
+                "nohand", R"({"objects": [{"name": "Player", "components": [{"type": "DogeController"}]}]})"),
+            "levels/nohand.json: Player: DogeController.firePoint: required reference is not set");
+  EXPECT_EQ(testing_world::LoadError("noaim", R"({"objects": [{"name": "P"}, {"name": "C", "components": [
+                {"type": "TrashControll", "Player": "P"}]}]})"),
+            "levels/noaim.json: C: TrashControll.target: required reference is not set");
 }

@@ -481,8 +481,14 @@ TEST(FallCatchLevel, MissScriptLeavesTheCircleAndTheFallerLandsAsARagdoll) {
 
 // The state after the miss (a ragdoll landing, a random wander), pinned. It
 // changes only on purpose: when the level, the physics set-up or a
-// behaviour changes, update it in the same commit and say why.
+// behaviour changes, update it in the same commit and say why. One value per
+// architecture, as for the motorcycle's (docs/arm64.md).
 TEST(FallCatchLevel, TheMissReplaysExactlyAndItsStateHashIsPinned) {
+#if defined(__aarch64__)
+  constexpr uint64_t kPinned = 0x6ebce26273fce483ull;
+#else
+  constexpr uint64_t kPinned = 0xf9426b5f8fd50643ull;
+#endif
   auto run = [] {
     CatchPlay p("fallcatch_miss.txt");
     p.Frames(620);
@@ -490,5 +496,5 @@ TEST(FallCatchLevel, TheMissReplaysExactlyAndItsStateHashIsPinned) {
   };
   const uint64_t hash = run();
   EXPECT_EQ(hash, run());
-  EXPECT_EQ(hash, 0xf9426b5f8fd50643ull) << std::hex << hash;
+  EXPECT_EQ(hash, kPinned) << std::hex << hash;
 }

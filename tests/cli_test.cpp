@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include "app/asset_files.h"
+#include "app/session.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +82,13 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
     fputs("1 press\n2 wiggle\n", f);
     fclose(f);
   }
+  const std::string nanScript = ::testing::TempDir() + "nan_script.txt";
+  {
+    FILE* f = fopen(nanScript.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("1 press\n2 joystick nan 0\n", f);
+    fclose(f);
+  }
   struct Case {
     std::string args;
     std::string message;
@@ -86,6 +97,9 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
                         Case{"--size 10x", "--size needs"}, Case{"--frame-dt 0", "--frame-dt needs"},
                         Case{"--input /nonexistent/script.txt", "cannot open input script"},
                         Case{"--input " + script, "bad_script.txt:2: unknown command 'wiggle'"},
+                        Case{"--input " + nanScript, "nan_script.txt:2: joystick: 'nan' is not a finite"},
+                        // A folder used to play as an empty script, exit 0.
+                        Case{"--input " + ::testing::TempDir(), ": is a folder, not an input script"},
                         Case{"--trace Nope.position", "--trace"}}) {
     Result r = RunGame(Game() + " --level motorcycle --headless --frames 1 " + c.args +
                    " 2>&1 >/dev/null");
@@ -100,7 +114,7 @@ TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {
   EXPECT_NE(list.out.find("motorcycle\n"), std::string::npos);
 
   Result play = RunGame(Game() + " --level motorcycle --headless --frames 150 --input " +
-                    std::string(GAME_ASSETS_DIR) + "/scripts/motorcycle_launch.txt");
+                    game::DefaultAssetsDir() + "/scripts/motorcycle_launch.txt");
   EXPECT_EQ(play.exitCode, 0) << play.out;
   EXPECT_NE(play.out.find("frame 1 step 0: view cam1\n"), std::string::npos) << play.out;
   EXPECT_NE(play.out.find("frame 91 step 75: ragdoll Banana\n"), std::string::npos) << play.out;
@@ -121,4 +135,104 @@ TEST(GameBinary, TraceHasAHeaderAndALinePerStep) {
     EXPECT_EQ(line, std::to_string(rows) + "\t1\t1");
   }
   EXPECT_EQ(rows, 50);
+}
+
+TEST(GameBinary, ListingNoLevelsIsAnError) {
+  const std::string empty = ::testing::TempDir() + "no_levels";
+  fs::create_directories(empty + "/levels");
+  Result r = RunGame(Game() + " --list --assets " + empty + " 2>&1");
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  EXPECT_EQ(r.out, "game: --list: no levels in " + empty + "/levels\n");
+  // No folder at all is refused before anything is listed.
+  r = RunGame(Game() + " --list --assets " + empty + "/missing 2>&1");
+  EXPECT_EQ(r.exitCode, 2) << r.out;
+  EXPECT_NE(r.out.find("no assets folder at " + empty + "/missing"), std::string::npos) << r.out;
+}
+
+TEST(GameBinary, ANonFinitePoseStopsTheRunWithOneLine) {
+  // A puck pushed at 3e38 m/s leaves the float range within a few steps.
+  const std::string script = ::testing::TempDir() + "push.txt";
+  {
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    // A fixed frame time, so the window steps as the headless run does.
+    fputs("1 joystick 1 0\n1 dt 0.02\n", f);
+    fclose(f);
+  }
+  Result r = RunGame(Game() + " --assets " + std::string(TESTS_DATA_DIR) +
+                     "/runaway --level runaway --headless --quiet --dump --frames 600 --input " +
+                     script + " 2>&1 >/dev/null");
+  EXPECT_EQ(r.exitCode, 5) << r.out;
+  EXPECT_EQ(Lines(r.out), 1) << r.out;
+  EXPECT_EQ(r.out.rfind("game: level runaway: frame ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(": Puck: position is ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("), not finite\n"), std::string::npos) << r.out;
+
+  // The window stops on that frame too, shows it and keeps drawing until
+  // the player quits (here: until --frames have been drawn).
+  Result window = RunGame("SDL_VIDEODRIVER=offscreen " + Game() + " --assets " +
+                          std::string(TESTS_DATA_DIR) +
+                          "/runaway --level runaway --quiet --frames 30 --input " + script +
+                          " 2>&1 >/dev/null");
+  EXPECT_EQ(window.exitCode, 5) << window.out;
+  // Its last line is the same error (this assets folder has no fonts, which
+  // the overlay says before).
+  ASSERT_GE(window.out.size(), r.out.size());
+  EXPECT_EQ(window.out.substr(window.out.size() - r.out.size()), r.out) << window.out;
+}
+
+// Nothing of the build machine is built in: a copy of the game in a build
+// folder's shape (assets beside it) or an install's (bin/ and share/) finds
+// its assets from wherever it is started, and with none it says where to
+// point it.
+TEST(GameBinary, FindsItsAssetsBesideItselfWhereverItIsCopied) {
+  const fs::path root = fs::path(::testing::TempDir()) / ("relocated_" + std::to_string(getpid()));
+  struct Layout {
+    const char* exe;
+    const char* assets;  // linked to the real assets; null: none at all
+  } layouts[] = {{"moved-build/game", "moved-build/assets"},
+                 {"prefix/bin/game", "prefix/share/physics_gags/assets"},
+                 {"lonely/game", nullptr}};
+  for (const Layout& l : layouts) {
+    const fs::path exe = root / l.exe;
+    fs::create_directories(exe.parent_path());
+    fs::copy_file(GAME_FILE, exe, fs::copy_options::overwrite_existing);
+    if (l.assets) {
+      fs::create_directories((root / l.assets).parent_path());
+      fs::create_directory_symlink(fs::absolute(game::DefaultAssetsDir()), root / l.assets);
+    }
+    Result r = RunGame("cd / && env -u GAME_ASSETS " + std::string(GAME_EMULATOR) + exe.string() +
+                       " --level hammer --headless --frames 3 2>&1");
+    if (l.assets) {
+      EXPECT_EQ(r.exitCode, 0) << l.exe << ": " << r.out;
+      EXPECT_NE(r.out.find("end: 3 frames"), std::string::npos) << l.exe << ": " << r.out;
+    } else {
+      EXPECT_EQ(r.exitCode, 2) << r.out;
+      EXPECT_NE(r.out.find("no assets folder at " + (exe.parent_path() / "assets").string()),
+                std::string::npos)
+          << r.out;
+    }
+  }
+  fs::remove_all(root);
+}
+
+// The window on an X display both ways its context can be made: through GLX
+// and, with --egl, through EGL as on a phone; and screenshots with either.
+TEST(GameBinary, WindowAndScreenshotsThroughGlxAndThroughEgl) {
+  if (RunGame("command -v xvfb-run >/dev/null 2>&1").exitCode != 0)
+    GTEST_SKIP() << "xvfb-run is not installed: no X display to open a window on";
+  const std::string shot = ::testing::TempDir() + "egl_shot_" + std::to_string(getpid()) + ".png";
+  for (const char* flag : {"", " --egl"}) {
+    const std::string through = *flag ? "through EGL" : "through GLX";
+    Result r = RunGame("env -u SDL_VIDEODRIVER xvfb-run -a " + Game() +
+                       " --level hammer --frames 20" + flag + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << flag << ": " << r.out;
+    EXPECT_NE(r.out.find("game: window on OpenGL ES 3"), std::string::npos) << flag << ": " << r.out;
+    EXPECT_NE(r.out.find(through), std::string::npos) << flag << ": " << r.out;
+    fs::remove(shot);
+    r = RunGame(Game() + " --level hammer --frames 5 --quiet --screenshot " + shot + flag + " 2>&1");
+    EXPECT_EQ(r.exitCode, 0) << flag << ": " << r.out;
+    EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0u, 1000u) << flag;
+  }
+  fs::remove(shot);
 }

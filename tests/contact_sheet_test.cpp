@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/asset_files.h"
 #include "app/catalogue.h"
 #include "app/contact_sheet.h"
 #include "app/input_script.h"
@@ -102,7 +103,7 @@ TEST(ContactSheet, EveryLevelsStartFrameShowsSomethingAndTheSheetHasARowPerScrip
   if (!ctx.Create(co, error)) GTEST_SKIP() << "no GL ES 3 context can be created here: " << error;
   const std::string assets = game::DefaultAssetsDir();
   plat::render::SceneView view;
-  ASSERT_TRUE(view.Init(assets, nullptr, ctx.glContext(), error)) << error;
+  ASSERT_TRUE(view.Init(game::OpenAssets(assets), nullptr, ctx.glContext(), error)) << error;
   std::vector<game::CatalogueEntry> entries;
   ASSERT_TRUE(game::LoadCatalogue(assets, entries, error)) << error;
   for (game::CatalogueEntry e : entries) {

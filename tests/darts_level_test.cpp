@@ -248,16 +248,12 @@ TEST(ClownLevel, ABalloonAndAMissLeaveTheClownCuffedAndTheThrowerWaiting) {
 
 // The counters as the runner's --trace prints them around the clown's break.
 TEST(ClownLevel, TraceShowsTheDetectorBreakAndCuffCountdown) {
-  const std::string out = testing_world::Shell(
+  const std::vector<std::string> rows = testing_world::ShellLines(
       std::string(GAME_BINARY) +
       " --level clown --headless --frames 180 --quiet --input " + game::DefaultAssetsDir() +
       "/scripts/clown_free.txt --trace Clown:ClownController.flag,Clown:ClownController.count,"
       "TargetController:DartsController.hassya,TargetController:DartsController.isFin,"
       "Dai:DiscController.flag,CuffL.active 2>/dev/null");
-  std::istringstream in(out);
-  std::string line;
-  std::vector<std::string> rows;
-  while (std::getline(in, line)) rows.push_back(line);
   ASSERT_EQ(rows.size(), 151u);
   EXPECT_EQ(rows[0],
             "step\tClown:ClownController.flag\tClown:ClownController.count\t"
@@ -274,39 +270,6 @@ TEST(ClownLevel, TraceShowsTheDetectorBreakAndCuffCountdown) {
 
 namespace {
 
-// A copy of the assets folder to break on purpose.
-struct AssetsCopy {
-  std::filesystem::path root;
-  explicit AssetsCopy(const std::string& name) {
-    root = std::filesystem::temp_directory_path() /
-           ("darts_" + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::remove_all(root);
-    std::filesystem::copy(game::DefaultAssetsDir(), root, std::filesystem::copy_options::recursive);
-  }
-  ~AssetsCopy() { std::filesystem::remove_all(root); }
-  nlohmann::ordered_json Level(const std::string& level) {
-    std::ifstream f(root / "levels" / (level + ".json"));
-    return nlohmann::ordered_json::parse(f);
-  }
-  void Write(const std::string& level, const nlohmann::ordered_json& doc) {
-    std::ofstream(root / "levels" / (level + ".json")) << doc.dump(1);
-  }
-  nlohmann::ordered_json& Object(nlohmann::ordered_json& doc, const std::string& name) {
-    for (auto& o : doc["objects"])
-      if (o["name"] == name) return o;
-    ADD_FAILURE() << "no " << name;
-    return doc;
-  }
-  std::string Open(const std::string& level) {
-    game::LevelSession session;
-    game::SessionOptions o;
-    o.assets = root.string();
-    o.level = level;
-    std::string error;
-    EXPECT_FALSE(session.Open(o, error));
-    return error;
-  }
-};
 
 }  // namespace
 
@@ -330,7 +293,7 @@ TEST(DartLevels, ScenesLackingAReferenceAreRefusedNamingFileObjectAndField) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.override);
-    AssetsCopy a("refused");
+    testing_world::AssetsCopy a;
     auto doc = a.Level(c.level);
     auto& overrides = a.Object(doc, c.object)["overrides"];
     if (c.value) {
@@ -339,25 +302,25 @@ TEST(DartLevels, ScenesLackingAReferenceAreRefusedNamingFileObjectAndField) {
       overrides.erase(c.override);
     }
     a.Write(c.level, doc);
-    EXPECT_EQ(a.Open(c.level), c.error);
+    EXPECT_EQ(a.Refusal(c.level), c.error);
   }
-  AssetsCopy a("present");
+  testing_world::AssetsCopy a;
   auto doc = a.Level("balloon_disc");
   a.Object(doc, "GoalController")["components"][0].erase("present");
   a.Write("balloon_disc", doc);
-  EXPECT_EQ(a.Open("balloon_disc"),
+  EXPECT_EQ(a.Refusal("balloon_disc"),
             "levels/balloon_disc.json: GoalController: GoalControlller.present: required "
             "reference is not set");
 }
 
 TEST(DartLevels, MissingEffectsAndLookUpsNeverCrashARun) {
-  AssetsCopy a("missing");
+  testing_world::AssetsCopy a;
   // The dart itself is placed in the scene, so a missing "Darts" refuses
   // the level at load; the effects are only spawned while it plays.
   for (const char* t : {"HitB", "Pop", "StoneHit", "MagicSmoke", "LightEffect"})
     std::filesystem::remove(a.root / "templates" / (std::string(t) + ".json"));
   std::filesystem::remove(a.root / "templates" / "Darts.json");
-  EXPECT_EQ(a.Open("balloon_disc"),
+  EXPECT_EQ(a.Refusal("balloon_disc"),
             "templates/DartThrower.json: TargetController/Darts: template: unknown template "
             "\"Darts\" (templates/Darts.json: file not found)");
   std::filesystem::copy(game::DefaultAssetsDir() + "/templates/Darts.json",

@@ -3,6 +3,7 @@
 // and helpers to add objects, bodies and input.
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,30 @@ struct TestWorld {
   void Steps(int steps) {
     int64_t target = scene.stepCount() + steps;
     while (scene.stepCount() < target) runtime.StepOnce();
+  }
+};
+
+// Makes every template a bare object (the one named `withBody` with a body
+// and a small collider) and keeps the names spawned, so a rig sees what its
+// behaviours spawn.
+struct SpawnLog {
+  std::vector<std::string> names;
+  void Attach(TestWorld& w, const std::string& withBody = "") {
+    w.scene.SetTemplateSource([this, withBody](plat::Scene& s, const std::string& name,
+                                               std::string&) -> plat::SceneObject* {
+      names.push_back(name);
+      plat::SceneObject* o = s.CreateObject(name);
+      if (name == withBody) {
+        o->AddComponent<plat::RigidBody>();
+        o->AddComponent<plat::SphereCollider>()->radius = 0.1f;
+      }
+      return o;
+    });
+  }
+  int Count(const std::string& name) const {
+    int n = 0;
+    for (const auto& s : names) n += s == name;
+    return n;
   }
 };
 

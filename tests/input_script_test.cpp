@@ -69,10 +69,40 @@ TEST(InputScript, BadLinesNameTheLine) {
                  Case{"1 slider high", "t:1: slider needs a value"},
                  Case{"1 dt 0", "t:1: dt needs seconds above 0"},
                  Case{"1 press now", "t:1: unexpected 'now'"},
-                 Case{"1", "t:1: command expected"}}) {
+                 Case{"1", "t:1: command expected"},
+                 // One nan or inf poisons every position it reaches.
+                 Case{"1 press\n2 joystick nan 0", "t:2: joystick: 'nan' is not a finite number"},
+                 Case{"1 axis Horizontal -inf", "t:1: axis: '-inf' is not a finite number"},
+                 Case{"1 pointer 5 1e39", "t:1: pointer: '1e39' is not a finite number"},
+                 Case{"1 slider infinity", "t:1: slider: 'infinity' is not a finite number"},
+                 Case{"1 dt NaN", "t:1: dt: 'NaN' is not a finite number"},
+                 Case{"1 joystick 0x", "t:1: joystick needs two numbers"}}) {
     game::InputScript s;
     std::string err;
     EXPECT_FALSE(s.Parse(c.text, "t", err)) << c.text;
     EXPECT_EQ(err.rfind(c.message, 0), 0u) << "got: " << err;
   }
+}
+
+TEST(InputScript, SubnormalsAndFloatExtremesReadAndStickValuesStayWithinFullTilt) {
+  game::InputScript s;
+  std::string err;
+  // The largest float's shortest text reads as a double a hair above it.
+  ASSERT_TRUE(s.Parse("1 slider -3.4028235e38\n", "t", err)) << err;
+  EXPECT_FALSE(s.Parse("1 slider 3.4028236e38\n", "t", err));
+  ASSERT_TRUE(s.Parse("1 pointer 1e-40 5\n1 joystick 5 -7.5\n1 axis Vertical 3\n"
+                      "2 joystick 0.25 -1e-45\n2 axis Vertical -2\n",
+                      "t", err))
+      << err;
+  plat::RawInput raw;
+  s.Apply(1, raw, 0.02);
+  EXPECT_EQ(raw.pointer.x, 1e-40f);
+  EXPECT_EQ(raw.pointer.y, 5.0f);
+  EXPECT_EQ(raw.joystick.x, 1.0f);
+  EXPECT_EQ(raw.joystick.y, -1.0f);
+  EXPECT_EQ(raw.axes["Vertical"], 1.0f);
+  s.Apply(2, raw, 0.02);
+  EXPECT_EQ(raw.joystick.x, 0.25f);
+  EXPECT_EQ(raw.joystick.y, -1e-45f);
+  EXPECT_EQ(raw.axes["Vertical"], -1.0f);
 }

@@ -8,7 +8,10 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
+#include "app/asset_files.h"
+#include "app/session.h"
 #include "platform/assets.h"
 #include "platform/components.h"
 #include "platform/physics.h"
@@ -114,7 +117,7 @@ struct Loaded {
   std::string error;
   bool ok = false;
 
-  Loaded(const std::string& assets, const std::string& level) : loader(registry, assets) {
+  Loaded(const std::string& assets, const std::string& level) : loader(registry, game::OpenAssets(assets)) {
     ok = loader.LoadLevel(level, scene, error);
   }
   SceneObject* At(const std::string& path) { return scene.FindByPath(path); }
@@ -231,7 +234,7 @@ TEST(SceneLoader, SpawnBuildsAFreshInstanceEveryTime) {
 
 TEST(SceneLoader, FailedSpawnLeavesNothingBehind) {
   plat::Registry registry = MakeRegistry();
-  plat::SceneLoader loader(registry, Data("bad"));
+  plat::SceneLoader loader(registry, game::OpenAssets(Data("bad")));
   plat::Scene scene{plat::SceneSettings{}};
   std::string error;
   EXPECT_EQ(loader.Instantiate(scene, "Dangling", error), nullptr);
@@ -341,6 +344,8 @@ TEST(SceneLoader, EachBadFileGivesOneLineNamingFileObjectAndField) {
       {"override_no_template",
        "levels/override_no_template.json: objects[0]: overrides: only a template instance takes "
        "overrides"},
+      {"number_overflow",
+       "levels/number_overflow.json: malformed JSON: number overflow parsing '3.4e388'"},
   };
   for (const BadCase& c : cases) {
     Loaded l(Data("bad"), c.input);
@@ -375,6 +380,116 @@ TEST(SceneLoader, TemplateNestingHasADepthLimit) {
   EXPECT_NE(l.error.find("templates nest deeper than 16"), std::string::npos) << l.error;
 }
 
+// A level whose objects nest `depth` deep, each the only child of the last.
+std::string DeepLevel(int depth) {
+  std::string text = "{\"objects\": [";
+  for (int i = 0; i < depth; ++i) text += "{\"name\": \"N\", \"children\": [";
+  for (int i = 0; i < depth; ++i) text += "]}";
+  return text + "]}";
+}
+
+TEST(SceneLoader, DeepScenesGiveOneLocatedLineAndNeverCrash) {
+  TempAssets dir;
+  const int limit = static_cast<int>(plat::kMaxObjectDepth);
+  dir.Write("levels/at_limit.json", DeepLevel(limit));
+  Loaded ok(dir.root(), "at_limit");
+  EXPECT_TRUE(ok.ok) << ok.error;
+
+  // Past the object limit, and far past it, where only the nesting of the
+  // text itself is looked at; the 2,000 deep file used to overflow the
+  // sanitizer build's stack, the 10,000 deep one the release build's.
+  const BadCase cases[] = {
+      {"over", "levels/over.json: N/.../N/N: children: objects nest deeper than 256"},
+      {"deep2000", "levels/deep2000.json:1:13487: arrays and objects nest deeper than 1000"},
+      {"deep10000", "levels/deep10000.json:1:13487: arrays and objects nest deeper than 1000"},
+  };
+  dir.Write("levels/over.json", DeepLevel(limit + 1));
+  dir.Write("levels/deep2000.json", DeepLevel(2000));
+  dir.Write("levels/deep10000.json", DeepLevel(10000));
+  for (const BadCase& c : cases) {
+    Loaded l(dir.root(), c.input);
+    EXPECT_FALSE(l.ok) << c.input;
+    EXPECT_EQ(l.error, c.error) << c.input;
+  }
+
+  // Depth counts through template instances: each file is shallow, together
+  // they are not. Spawning the same template refuses it too.
+  std::string chain = "{\"name\": \"L\"}";
+  for (int i = 0; i < 200; ++i) chain = "{\"name\": \"C\", \"children\": [" + chain + "]}";
+  dir.Write("templates/Tall.json", "{\"root\": " + chain + "}");
+  std::string level = "{\"template\": \"Tall\"}";
+  for (int i = 0; i < 60; ++i) level = "{\"name\": \"P\", \"children\": [" + level + "]}";
+  dir.Write("levels/tall.json", "{\"objects\": [" + level + "]}");
+  Loaded tall(dir.root(), "tall");
+  EXPECT_FALSE(tall.ok);
+  EXPECT_EQ(tall.error, "templates/Tall.json: P/.../C/C: children: objects nest deeper than 256");
+  EXPECT_TRUE(ok.scene.Spawn("Tall", Vec3()) != nullptr);  // 201 deep from the scene root
+}
+
+TEST(SceneLoader, PhysicalValuesOutsideWhatThePhysicsSimulatesAreRefused) {
+  TempAssets dir;
+  auto object = [](const std::string& keys) {
+    return "{\"objects\": [{\"name\": \"B\", " + keys + "}]}";
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {object("\"components\": [{\"type\": \"RigidBody\", \"mass\": 1e30}]"),
+       "B: RigidBody.mass: 1e+30 is outside 0.001 to 10000, the range the physics simulates "
+       "soundly"},
+      {object("\"components\": [{\"type\": \"RigidBody\", \"mass\": 0}]"),
+       "B: RigidBody.mass: 0 is outside 0.001 to 10000"},
+      {object("\"components\": [{\"type\": \"BoxCollider\", \"size\": [1, 1e5, 1]}]"),
+       "B: BoxCollider.size: 1e+05 is outside 0 to 10000"},
+      {object("\"components\": [{\"type\": \"SphereCollider\", \"radius\": 2e4}]"),
+       "B: SphereCollider.radius: 20000 is outside -10000 to 10000"},
+      {object("\"position\": [0, -2e5, 0]"), "B: position: -2e+05 is outside -1e+05 to 1e+05"},
+      {object("\"scale\": [1, 1, 1e5]"), "B: scale: 1e+05 is outside -10000 to 10000"},
+      {object("\"rotation\": {\"quat\": [0, 0, 0, 0]}"),
+       "B: rotation: quaternion [0,0,0,0] has length 0; write a unit quaternion (length 1 within "
+       "0.01)"},
+      {object("\"components\": [{\"type\": \"Probe\", \"turn\": {\"quat\": [0, 0, 0, 2]}}]"),
+       "B: Probe.turn: quaternion [0,0,0,2] has length 2"},
+  };
+  for (const auto& [text, error] : cases) {
+    dir.Write("levels/l.json", text);
+    Loaded l(dir.root(), "l");
+    EXPECT_FALSE(l.ok) << text;
+    EXPECT_EQ(l.error.rfind("levels/l.json: " + error, 0), 0u) << l.error << "\nwanted: " << error;
+  }
+  // The extremes of a float are no physical value, but a number all the same.
+  dir.Write("levels/l.json",
+            object("\"components\": [{\"type\": \"Probe\", \"speed\": 3.4028235e38}]"));
+  Loaded extreme(dir.root(), "l");
+  ASSERT_TRUE(extreme.ok) << extreme.error;
+  EXPECT_EQ(extreme.Get<Probe>("B")->speed, std::numeric_limits<float>::max());
+
+  // A hand-written quaternion a little off unit length is taken, normalised.
+  dir.Write("levels/l.json", object("\"rotation\": {\"quat\": [0, 0, 0.707, 0.707]}"));
+  Loaded l(dir.root(), "l");
+  ASSERT_TRUE(l.ok) << l.error;
+  const Quat q = l.At("B")->localRotation();
+  EXPECT_NEAR(q.z * q.z + q.w * q.w, 1.0f, 1e-6f);
+}
+
+TEST(SceneLoader, TextFromTheFileIsEscapedSoEveryErrorIsOneLine) {
+  TempAssets dir;
+  const BadCase cases[] = {
+      {"{\"objects\": [{\"name\": \"A\", \"x\\ny\": 1}]}",
+       "levels/l.json: objects[0]: x\\ny: unknown key"},
+      {"{\"objects\": [{\"name\": \"A\\r\\u0001\", \"components\": [{\"type\": \"No\\tpe\"}]}]}",
+       "levels/l.json: A\\r\\u0001: No\\tpe: unknown component type"},
+      {"{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", "
+       "\"sp\\need\": 1}]}]}",
+       "levels/l.json: A: Probe.sp\\need: unknown field"},
+  };
+  for (const BadCase& c : cases) {
+    dir.Write("levels/l.json", c.input);
+    Loaded l(dir.root(), "l");
+    EXPECT_FALSE(l.ok) << c.input;
+    EXPECT_EQ(l.error.rfind(c.error, 0), 0u) << l.error;
+    EXPECT_EQ(l.error.find('\n'), std::string::npos) << l.error;
+  }
+}
+
 // --- names never leave the assets folder
 
 TEST(Assets, NamesAreCheckedBeforeTheyBecomePaths) {
@@ -401,39 +516,69 @@ TEST(Assets, SymlinkOutOfTheFolderIsRefused) {
   TempAssets dir;
   fs::create_symlink(fs::path(Data("game")) / "levels" / "garage.json",
                      fs::path(dir.root()) / "levels" / "out.json");
-  plat::Assets assets(dir.root());
-  std::string path, error;
-  EXPECT_FALSE(assets.LevelPath("out", path, error));
+  fs::create_directories(fs::path(dir.root()) / "levels" / "folder.json");
+  plat::Assets assets(game::OpenAssets(dir.root()));
+  std::string text, error;
+  EXPECT_FALSE(assets.Read("levels/out.json", text, error));
   EXPECT_EQ(error, "levels/out.json: leads outside the assets folder");
   EXPECT_TRUE(assets.ListLevels().empty());
-  EXPECT_TRUE(assets.LevelPath("missing", path, error));  // not there is not unsafe
+  EXPECT_FALSE(assets.Read("levels/folder.json", text, error));
+  EXPECT_EQ(error, "levels/folder.json: not a regular file");
+  // Not there is not unsafe, and says so.
+  EXPECT_FALSE(assets.ReadIfPresent("levels/missing.json", text, error));
+  EXPECT_EQ(error, "");
+
+  // Animation files used to be read through such links.
+  fs::create_directories(fs::path(dir.root()) / "animations");
+  fs::create_symlink(fs::absolute(game::DefaultAssetsDir()) / "animations" / "mouse.json",
+                     fs::path(dir.root()) / "animations" / "out.json");
+  dir.Write("levels/walker.json",
+            "{\"objects\": [{\"name\": \"W\", \"components\": [{\"type\": \"Animator\", "
+            "\"controller\": \"out\"}]}]}");
+  game::LevelSession session;
+  game::SessionOptions o;
+  o.assets = dir.root();
+  o.level = "walker";
+  EXPECT_FALSE(session.Open(o, error));
+  EXPECT_EQ(error,
+            "levels/walker.json: W: Animator.controller: animations/out.json: leads outside the "
+            "assets folder");
 }
 
 TEST(Assets, ListsSafeLevelFilesSorted) {
-  plat::Assets assets(Data("listing"));
+  plat::Assets assets(game::OpenAssets(Data("listing")));
   EXPECT_EQ(assets.ListLevels(), (std::vector<std::string>{"a", "b", "with space"}));
-  EXPECT_TRUE(plat::Assets(Data("no-such-folder")).ListLevels().empty());
+  EXPECT_TRUE(plat::Assets(game::OpenAssets(Data("no-such-folder"))).ListLevels().empty());
 }
 
 TEST(Assets, ProjectSettings) {
   plat::SceneSettings s;
   std::string error;
-  ASSERT_TRUE(plat::Assets(Data("game")).LoadSettings(s, error)) << error;
+  ASSERT_TRUE(plat::Assets(game::OpenAssets(Data("game"))).LoadSettings(s, error)) << error;
   EXPECT_EQ(s.fixedStep, 0.01f);
   EXPECT_EQ(s.maxStepsPerFrame, 4);
   EXPECT_EQ(s.physics.gravity, Vec3(0, -20, 0));
 
   TempAssets dir;
   plat::SceneSettings defaults;
-  ASSERT_TRUE(plat::Assets(dir.root()).LoadSettings(defaults, error)) << error;  // no project.json
+  ASSERT_TRUE(plat::Assets(game::OpenAssets(dir.root())).LoadSettings(defaults, error)) << error;  // no project.json
   EXPECT_EQ(defaults.fixedStep, 0.02f);
   EXPECT_EQ(defaults.maxStepsPerFrame, 8);
   EXPECT_EQ(defaults.physics.gravity, Vec3(0, -9.81f, 0));
 
   const BadCase bad[] = {
       {"{\"fixedStep\": \"fast\"}",
-       "project.json: fixedStep: expected a number above 0, got string"},
-      {"{\"fixedStep\": 0}", "project.json: fixedStep: expected a number above 0, got integer"},
+       "project.json: fixedStep: expected a number above 0 and at most 0.1, got string"},
+      {"{\"fixedStep\": 0}",
+       "project.json: fixedStep: expected a number above 0 and at most 0.1, got 0"},
+      {"{\"fixedStep\": 5}",
+       "project.json: fixedStep: expected a number above 0 and at most 0.1, got 5"},
+      {"{\"gravity\": [0, 1e39, 0]}",
+       "project.json: gravity: expected [x, y, z], got array with a number too large at [1]"},
+      {"{\"gravity\": [0, -1e5, 0]}",
+       "project.json: gravity: (0, -1e+05, 0) is stronger than 1000, more than the physics "
+       "simulates soundly"},
+      {"{\"a\\nb\": 1}", "project.json: a\\nb: unknown setting"},
       {"{\"maxStepsPerFrame\": 2.5}",
        "project.json: maxStepsPerFrame: expected an integer from 1 to 1000, got number"},
       {"{\"gravity\": [0, -9.81]}", "project.json: gravity: expected [x, y, z], got array of 2"},
@@ -441,11 +586,20 @@ TEST(Assets, ProjectSettings) {
       {"[]", "project.json: expected an object, got array of 0"},
       {"{\"fixedStep\": 0.01,\n}", "project.json:2:1: malformed JSON: "},
   };
+  // Found by the project fuzz target: the parser's out-of-range error
+  // escaped as an exception.
+  std::ifstream overflow(Data("bad/project/number_overflow.json"), std::ios::binary);
+  const std::string overflowText((std::istreambuf_iterator<char>(overflow)),
+                                 std::istreambuf_iterator<char>());
+  plat::SceneSettings unchanged;
+  EXPECT_FALSE(plat::ParseSettings(overflowText, "project.json", unchanged, error));
+  EXPECT_EQ(error, "project.json: malformed JSON: number overflow parsing '3.4e388'");
+
   for (const BadCase& c : bad) {
     dir.Write("project.json", c.input);
     plat::SceneSettings out;
-    EXPECT_FALSE(plat::Assets(dir.root()).LoadSettings(out, error)) << c.input;
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    EXPECT_FALSE(plat::Assets(game::OpenAssets(dir.root())).LoadSettings(out, error)) << c.input;
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error << "\nwanted: " << c.error;
     EXPECT_EQ(out.fixedStep, 0.02f) << "a bad file must leave the settings alone";
   }
 }

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "app/asset_files.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "app/window.h"
@@ -49,7 +50,7 @@ class Offscreen : public ::testing::Test {
     o.vsync = false;
     std::string error;
     if (!context_.Create(o, error)) GTEST_SKIP() << "no GL ES 3 context can be created here: " << error;
-    ASSERT_TRUE(view_.Init(game::DefaultAssetsDir(), nullptr, context_.glContext(), error)) << error;
+    ASSERT_TRUE(view_.Init(game::OpenAssets(game::DefaultAssetsDir()), nullptr, context_.glContext(), error)) << error;
   }
   void TearDown() override {
     view_.Shutdown();
@@ -273,6 +274,70 @@ TEST_F(Offscreen, LevelUiAndEffectsAppearWhereTheyBelong) {
   EXPECT_GT(greenLeft, 50) << "the effect is left of the camera's centre line";
   EXPECT_LT(greenRight, greenLeft / 10);
   EXPECT_GT(CountNear(img, w.scene, fx->position(), 4, green), 5);
+}
+
+// A high-DPI window draws twice the pixels of its size: the level's UI must
+// land on the same part of the picture, at the same share of its size, as
+// on a drawable the window's size, not twice as far and twice as big.
+TEST_F(Offscreen, LevelUiKeepsItsPlaceWhenTheDrawableIsTwiceTheWindow) {
+  testing_world::TestWorld w;
+  w.scene.sky().color = {0.0f, 0.0f, 1.0f};
+  w.AddCamera("cam")->SetLocalPosition({0.0f, 0.0f, -10.0f});
+  auto* text = w.Add("Title")->AddComponent<plat::UIText>();
+  text->text = "HEY";
+  text->fontSize = 120.0f;
+  text->anchor = {0.5f, 0.7f};
+  text->color = {1.0f, 0.0f, 0.0f};
+  w.Frames(1);
+  struct Box {
+    float x0 = 1, y0 = 1, x1 = 0, y1 = 0;  // shares of the picture's size
+  };
+  auto redBox = [](const Image& img) {
+    Box b;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const Rgb c = At(img, x, y);
+        if (c.r < 150 || c.g > 80 || c.b > 120) continue;
+        const float fx = (x + 0.5f) / img.width, fy = (y + 0.5f) / img.height;
+        b = {std::min(b.x0, fx), std::min(b.y0, fy), std::max(b.x1, fx), std::max(b.y1, fy)};
+      }
+    return b;
+  };
+  Image one, two;
+  std::string error;
+  ASSERT_TRUE(plat::render::RenderImage(view_, w.scene, kW, kH, one, error)) << error;
+  ASSERT_TRUE(plat::render::RenderImage(view_, w.scene, kW * 2, kH * 2, two, error, 2.0f)) << error;
+  const Box a = redBox(one), b = redBox(two);
+  ASSERT_LT(a.x0, a.x1) << "no text drawn at 1x";
+  ASSERT_LT(b.x0, b.x1) << "no text drawn at 2x";
+  const float tolerance = 3.0f / kH;  // a few pixels of antialiasing
+  EXPECT_NEAR(b.x0, a.x0, tolerance);
+  EXPECT_NEAR(b.x1, a.x1, tolerance);
+  EXPECT_NEAR(b.y0, a.y0, tolerance);
+  EXPECT_NEAR(b.y1, a.y1, tolerance);
+}
+
+TEST(UiMetrics, OneUnitFromTheDrawableAndTheDisplayDpi) {
+  const plat::Vec2 phone{540.0f, 960.0f};
+  struct Case {
+    const char* what;
+    int windowW, windowH, drawableW, drawableH;
+    float dpi;
+    plat::render::UiMetrics want;
+  } cases[] = {
+      {"desktop window at the scene's size", 540, 960, 540, 960, 96.0f, {1.0f, 1.0f, 1.0f}},
+      {"high-DPI desktop: twice the pixels", 540, 960, 1080, 1920, 192.0f, {2.0f, 1.0f, 1.0f}},
+      {"phone: pixels, dense screen", 1080, 2340, 1080, 2340, 480.0f, {1.0f, 2.4375f, 3.0f}},
+      {"small window, no DPI known", 270, 480, 270, 480, 0.0f, {1.0f, 0.5f, 1.0f}},
+      {"no window yet", 0, 0, 0, 0, 96.0f, {1.0f, 1.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    const plat::render::UiMetrics m =
+        plat::render::ComputeUiMetrics(phone, c.windowW, c.windowH, c.drawableW, c.drawableH, c.dpi);
+    EXPECT_FLOAT_EQ(m.framebufferScale, c.want.framebufferScale) << c.what;
+    EXPECT_FLOAT_EQ(m.sceneScale, c.want.sceneScale) << c.what;
+    EXPECT_FLOAT_EQ(m.textScale, c.want.textScale) << c.what;
+  }
 }
 
 // The drawing's view and the pointer's rays agree: a point on the ray

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -206,4 +207,35 @@ TEST(Journal, NotesCutsTimeScaleAndLogLines) {
   for (auto& e : w.scene.journal().entries()) texts.push_back(e.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"view c1", "time scale 0.25", "log: END", "view c2"}));
   EXPECT_TRUE(w.scene.log().Contains("END"));
+}
+
+TEST(FrameLoop, ANonFinitePoseStopsThePhysicsOnTheStepItAppears) {
+  // Two bodies far heavier than the physics holds: the simulation itself
+  // turns them into NaN, and the loop names the first and stops stepping.
+  TestWorld w;
+  SceneObject* floor = w.Add("Floor", nullptr, {0, -0.5f, 0});
+  floor->AddComponent<plat::BoxCollider>()->size = {10, 1, 10};
+  SceneObject* low = w.AddBody("Low", nullptr, {0, 0.1f, 0}, 1.0f);
+  SceneObject* top = w.AddBody("Top", nullptr, {0.01f, 0.5f, 0}, 1e30f);
+  for (SceneObject* o : {floor, low, top}) w.Register(o);
+  int64_t faultStep = 0;
+  for (int f = 0; f < 300 && w.runtime.fault().empty(); ++f) {
+    w.Frame();
+    faultStep = w.scene.stepCount();
+  }
+  const std::string fault = w.runtime.fault();
+  EXPECT_EQ(fault.rfind("step " + std::to_string(faultStep) + ": ", 0), 0u) << fault;
+  EXPECT_NE(fault.find(": Low: position is (nan"), std::string::npos) << fault;
+  w.Frames(10);
+  EXPECT_EQ(w.scene.stepCount(), faultStep);
+  EXPECT_EQ(w.runtime.fault(), fault);
+
+  // A behaviour's own division by zero is caught the same way, on the step.
+  TestWorld b;
+  SceneObject* parent = b.Add("Cart");
+  SceneObject* wheel = b.Add("Wheel", parent);
+  b.Frames(3);
+  wheel->SetLocalScale({1, std::numeric_limits<float>::infinity(), 1});
+  b.Frames(2);
+  EXPECT_EQ(b.runtime.fault(), "step 3: Cart/Wheel: scale is (1, inf, 1), not finite");
 }

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,11 +11,9 @@
 #include "fixture.h"
 #include "level_play.h"
 #include "levels/action/voxel_gravity.h"
-#include "levels/game_types.h"
 #include "levels/vehicles/pirates.h"
 #include "levels/vehicles/runners.h"
 #include "levels/vehicles/ship.h"
-#include "platform/scene_loader.h"
 #include "platform/state_dump.h"
 
 using plat::SceneObject;
@@ -29,29 +23,6 @@ using testing_world::Kinematic;
 using testing_world::TestWorld;
 
 namespace {
-
-// Spawns named templates as bare objects (the one named `withBody` with a
-// body) and counts them, so that a rig sees what its behaviours spawn.
-struct Spawner {
-  std::vector<std::string> spawned;
-  void Attach(TestWorld& w, const std::string& withBody = "") {
-    w.scene.SetTemplateSource([this, withBody](plat::Scene& s, const std::string& name,
-                                               std::string&) -> SceneObject* {
-      spawned.push_back(name);
-      SceneObject* o = s.CreateObject(name);
-      if (name == withBody) {
-        o->AddComponent<plat::RigidBody>();
-        o->AddComponent<plat::SphereCollider>()->radius = 0.1f;
-      }
-      return o;
-    });
-  }
-  int Count(const std::string& name) const {
-    int n = 0;
-    for (const auto& s : spawned) n += s == name;
-    return n;
-  }
-};
 
 SceneObject* Tagged(TestWorld& w, const std::string& name, const std::string& tag) {
   SceneObject* o = w.Add(name);
@@ -206,7 +177,7 @@ TEST(ShipControll, NudgedEveryThirtyStepsStoppedByFinAndRemovedByEnd) {
 
 TEST(FireController, FiresEveryTwoHundredAndOneStepsUntilItsShipStops) {
   TestWorld w;
-  Spawner spawner;
+  testing_world::SpawnLog spawner;
   spawner.Attach(w, "Taihou");
   SceneObject* ship = w.AddBody("Ship", nullptr, {0, 0, 0}, 1.0f, true);
   auto* sc = ship->AddComponent<game::ShipControll>();
@@ -245,7 +216,7 @@ TEST(TaihouController, TheWaterRemovesItSplashingOnlyBelowOnePointTwo) {
   for (const Case c : {Case{1.1f, 1}, Case{1.3f, 0}}) {
     SCOPED_TRACE(c.y);
     TestWorld w;
-    Spawner spawner;
+    testing_world::SpawnLog spawner;
     spawner.Attach(w);
     SceneObject* ball = w.AddBody("Taihou", nullptr, {0, c.y, 0}, 1.0f);
     auto* tc = ball->AddComponent<game::TaihouController>();
@@ -388,13 +359,6 @@ namespace {
 
 struct Scene : testing_world::LevelPlay {
   explicit Scene(const std::string& level) : LevelPlay(level, "") {}
-  // Steps on which the journal notes a line containing `text`.
-  std::vector<int64_t> StepsOf(const std::string& text) {
-    std::vector<int64_t> out;
-    for (const auto& e : scene().journal().entries())
-      if (e.text.find(text) != std::string::npos) out.push_back(e.step);
-    return out;
-  }
 };
 
 using Steps = std::vector<int64_t>;
@@ -468,7 +432,13 @@ TEST(VoxelLevel, TheRollingBombBurstsTheFigureBlockByBlock) {
     if (n == 139) all = s.scene().stepCount();
   }
   EXPECT_EQ(first, 154);
+  // The last block is reached a step sooner on arm64, whose Bullet rounds
+  // differently (docs/arm64.md).
+#if defined(__aarch64__)
+  EXPECT_EQ(all, 175);
+#else
   EXPECT_EQ(all, 176);
+#endif
   SceneObject* head = s.Find("V3_10_0");
   ASSERT_NE(head, nullptr);
   s.Frames(120);
@@ -490,9 +460,6 @@ TEST(ScriptedScenes, ASeedRepeatsEachSceneExactlyAndAnotherChangesTheWander) {
 }
 
 TEST(ScriptedScenes, ScenesMissingWhatTheirBehavioursNeedAreRefused) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("scripted_" + std::to_string(getpid()));
-  fs::create_directories(root / "levels");
   struct Case {
     const char* level;
     const char* json;
@@ -508,15 +475,5 @@ TEST(ScriptedScenes, ScenesMissingWhatTheirBehavioursNeedAreRefused) {
       {"fire", R"({"objects": [{"name": "Muzzle", "components": [{"type": "FireController"}]}]})",
        "levels/fire.json: Muzzle: FireController.sc: required reference is not set"},
   };
-  plat::Registry registry = game::MakeRegistry();
-  plat::SceneLoader loader(registry, root.string());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.level);
-    std::ofstream(root / "levels" / (std::string(c.level) + ".json")) << c.json;
-    plat::Scene scene{plat::SceneSettings{}};
-    std::string error;
-    EXPECT_FALSE(loader.LoadLevel(c.level, scene, error));
-    EXPECT_EQ(error, c.error);
-  }
-  fs::remove_all(root);
+  for (const Case& c : cases) EXPECT_EQ(testing_world::LoadError(c.level, c.json), c.error);
 }

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,9 +13,7 @@
 #include "levels/action/matrix_controller.h"
 #include "levels/action/matrix_controller1.h"
 #include "levels/tap/bananaman_jump.h"
-#include "levels/game_types.h"
 #include "levels/tap/puncher.h"
-#include "platform/scene_loader.h"
 
 using plat::SceneObject;
 using plat::Vec3;
@@ -35,17 +29,6 @@ void Tap(TestWorld& w) {
   w.raw.pressEvent = w.raw.releaseEvent = true;
   w.Frame(0.0);
 }
-
-// Spawned templates become bare objects; their names are counted.
-struct Spawns {
-  std::vector<std::string> names;
-  void Attach(TestWorld& w) {
-    w.scene.SetTemplateSource([this](plat::Scene& s, const std::string& name, std::string&) {
-      names.push_back(name);
-      return s.CreateObject(name);
-    });
-  }
-};
 
 }  // namespace
 
@@ -88,7 +71,7 @@ TEST(MatrixController1, TheCountdownCutsFiresOnceAndThenEveryHundredFortyNineSte
   for (const Case c : {Case{400, 50, 200, 200}, Case{30, -1, -1, -1}}) {
     SCOPED_TRACE(c.start);
     TestWorld w;
-    Spawns spawns;
+    testing_world::SpawnLog spawns;
     spawns.Attach(w);
     SceneObject* cam2 = w.AddCamera("cam2");
     SceneObject* cam3 = w.AddCamera("cam3");
@@ -410,7 +393,7 @@ TEST(Puncher, AReleaseWithoutAPressOnlyClearsTheHits) {
 
 TEST(HitEffect, APlayerColliderSpawnsHitPunchAtItsBoundsClosestPoint) {
   TestWorld w;
-  Spawns spawns;
+  testing_world::SpawnLog spawns;
   spawns.Attach(w);
   SceneObject* head = w.Add("Head", nullptr, {0, 1.5f, 1});
   auto* he = head->AddComponent<game::HitEffect>();
@@ -432,12 +415,6 @@ namespace {
 struct Level : testing_world::LevelPlay {
   Level(const std::string& level, const std::string& script)
       : LevelPlay(level, script + ".txt", true) {}
-  std::vector<int64_t> StepsOf(const std::string& text) {
-    std::vector<int64_t> out;
-    for (const auto& e : scene().journal().entries())
-      if (e.text.find(text) != std::string::npos) out.push_back(e.step);
-    return out;
-  }
 };
 using Steps = std::vector<int64_t>;
 
@@ -515,9 +492,6 @@ TEST(PunchLevel, SevenTapsLandSixPunchesAndTheCountComesRound) {
 }
 
 TEST(TapLevels, ScenesMissingWhatTheirBehavioursNeedAreRefused) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("tap_levels_" + std::to_string(getpid()));
-  fs::create_directories(root / "levels");
   struct Case {
     const char* level;
     const char* json;
@@ -532,15 +506,5 @@ TEST(TapLevels, ScenesMissingWhatTheirBehavioursNeedAreRefused) {
            {"type": "Puncher", "enimCon": "F", "z1": "E"}]}]})",
        "levels/punch.json: F: Puncher.z1: \"E\" has no Animator, which this reference needs"},
   };
-  plat::Registry registry = game::MakeRegistry();
-  plat::SceneLoader loader(registry, root.string());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.level);
-    std::ofstream(root / "levels" / (std::string(c.level) + ".json")) << c.json;
-    plat::Scene scene{plat::SceneSettings{}};
-    std::string error;
-    EXPECT_FALSE(loader.LoadLevel(c.level, scene, error));
-    EXPECT_EQ(error, c.error);
-  }
-  fs::remove_all(root);
+  for (const Case& c : cases) EXPECT_EQ(testing_world::LoadError(c.level, c.json), c.error);
 }

@@ -246,33 +246,6 @@ TEST(TruckSteerLevel, SameSeedAndScriptGiveTheSameEndState) {
 namespace {
 
 // A copy of the assets folder to break on purpose.
-struct AssetsCopy {
-  fs::path root;
-  AssetsCopy() {
-    static int n = 0;
-    root = fs::temp_directory_path() / ("truck_assets_" + std::to_string(getpid()) + "_" +
-                                        std::to_string(n++));
-    fs::copy(game::DefaultAssetsDir(), root, fs::copy_options::recursive);
-  }
-  ~AssetsCopy() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  void Replace(const std::string& rel, const std::string& from, const std::string& to) {
-    std::ifstream in(root / rel);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    std::ofstream(root / rel) << text;
-  }
-  bool Open(game::LevelSession& s, const std::string& level, std::string& err) {
-    game::SessionOptions o;
-    o.assets = root.string();
-    o.level = level;
-    return s.Open(o, err);
-  }
-};
 
 }  // namespace
 
@@ -295,7 +268,7 @@ TEST(TruckLevels, ScenesWithoutTheirReferencesAreRefusedNamingFileObjectAndField
                 "levels/truck_steer.json: Truck: TruckController.cam1: required reference is not set"},
        }) {
     SCOPED_TRACE(c.error);
-    AssetsCopy dir;
+    testing_world::AssetsCopy dir;
     dir.Replace(std::string("levels/") + c.level + ".json", c.from, c.to);
     game::LevelSession s;
     std::string err;
@@ -305,7 +278,7 @@ TEST(TruckLevels, ScenesWithoutTheirReferencesAreRefusedNamingFileObjectAndField
 }
 
 TEST(TruckLevels, MissingOrBrokenTemplatesAreReportedAndThePlayGoesOn) {
-  AssetsCopy dir;
+  testing_world::AssetsCopy dir;
   fs::remove(dir.root / "templates/Enemy2.json");
   fs::remove(dir.root / "templates/Hitxxx.json");
   dir.Replace("templates/Enemy.json", "\"Rider\": \"Rider\"", "\"Rider\": \"Nobody\"");

@@ -305,3 +305,79 @@ TEST(LiveReload, EditsRestartTheLevelAndABrokenFileShowsItsErrorWhileTheLastGood
 }
 
 }  // namespace
+
+namespace {
+
+void Lifecycle(Uint32 type, Uint8 windowEvent = 0) {
+  SDL_Event e{};
+  e.type = type;
+  e.window.event = windowEvent;
+  SDL_PushEvent(&e);
+}
+
+// The app sent away and brought back, as a phone does it (background and
+// foreground) and as a desktop does it (focus lost and gained): no step runs
+// while it is away, the real time away is not played on return, the level
+// goes on from the step it stopped at, and low memory gives back what can be
+// rebuilt while the level plays on.
+TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
+  struct Away {
+    const char* what;
+    Uint32 leave, leaveWindow, back, backWindow;
+  } cases[] = {
+      {"background", SDL_APP_DIDENTERBACKGROUND, 0, SDL_APP_DIDENTERFOREGROUND, 0},
+      {"focus", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED},
+  };
+  for (const Away& a : cases) {
+    int stage = 0, wait = 0;
+    int64_t steps = 0, frames = 0;
+    const int code = Drive(Options(game::DefaultAssetsDir(), "motorcycle"), [&](const game::WindowProbe& w) -> bool {
+      plat::Scene& scene = w.session->scene();
+      ++wait;
+      switch (stage) {
+        case 0:
+          if (scene.stepCount() < 5) break;
+          if (a.leave == SDL_APP_DIDENTERBACKGROUND) Lifecycle(SDL_APP_WILLENTERBACKGROUND);
+          Lifecycle(a.leave, static_cast<Uint8>(a.leaveWindow));
+          stage = 1;
+          wait = 0;
+          break;
+        case 1:
+          if (wait == 1) {
+            EXPECT_TRUE(w.suspended) << a.what;
+            steps = scene.stepCount();
+            frames = scene.frameCount();
+          }
+          EXPECT_EQ(scene.stepCount(), steps) << a.what << ": a step ran while away";
+          EXPECT_EQ(scene.frameCount(), frames) << a.what;
+          if (wait == 4) {
+            // Real time passes while away; none of it may be played later.
+            SDL_Delay(300);
+            Lifecycle(SDL_APP_LOWMEMORY);
+            if (a.back == SDL_APP_DIDENTERFOREGROUND) Lifecycle(SDL_APP_WILLENTERFOREGROUND);
+            Lifecycle(a.back, static_cast<Uint8>(a.backWindow));
+            stage = 2;
+          }
+          break;
+        case 2:
+          EXPECT_FALSE(w.suspended) << a.what;
+          EXPECT_EQ(w.lowMemoryFrees, 1) << a.what;
+          EXPECT_EQ(scene.frameCount(), frames + 1) << a.what << ": one frame played since coming back";
+          EXPECT_LT(w.lastRealDt, 0.3) << a.what << ": the time away was played";
+          stage = 3;
+          break;
+        case 3:
+          // Going on from where it stopped: steps only add up from there.
+          if (scene.stepCount() <= steps) break;
+          EXPECT_GE(scene.frameCount(), frames + 2) << a.what;
+          return true;
+      }
+      return false;
+    });
+    if (code == -1) GTEST_SKIP() << "no window can be opened here";
+    EXPECT_EQ(code, 0) << a.what;
+    EXPECT_EQ(stage, 3) << a.what;
+  }
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds with warnings as errors, and runs every test; then again in
-# an address + undefined-behaviour sanitizer build.
+# an address + undefined-behaviour sanitizer build; then soaks and fuzzes
+# for about a minute; then every test again in an arm64 cross build under
+# qemu.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/setup.sh"
@@ -14,3 +16,15 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 (cd "$root/build-asan" && ctest --output-on-failure -j"$jobs")
+
+# A short, fixed time of soaking (every level, wild input, sanitizer build)
+# and fuzzing (each file reader); docs/fuzz-and-soak.md runs them longer.
+"$root/build-asan/soak" --time 20 --steps 1000000000 --keep "$root/build-asan"
+JOBS="$jobs" bash "$root/tools/fuzz.sh" --time 8
+
+# The arm64 cross build, every test under qemu (docs/arm64.md): a couple
+# of minutes' build and about as long for the tests. GAME_TEST_ARM64=0 skips
+# it where the arm64 packages cannot be installed.
+if [[ "${GAME_TEST_ARM64:-1}" != 0 ]]; then
+  JOBS="$jobs" bash "$root/tools/test-arm64.sh" "$root/build-arm64"
+fi

@@ -20,6 +20,10 @@ void ChatterController::StartHook() {
   SetRagdoll(false);
 }
 
+void ChatterController::TriggerEnter(plat::SceneObject& other) {
+  if (other.CompareTag("Bike")) PushRug();
+}
+
 void ChatterController::PushRug() {
   if (isFin != 0) return;
   isFin = 1;

@@ -1,5 +1,6 @@
 #pragma once
-// A pedestrian of the door level: knocked down once, counted once.
+// A passer-by of the door level: knocked down once, counted once, by the
+// flung bike (tag "Bike") reaching its own trigger or its group's.
 
 #include "characters/ragdoll_switch.h"
 #include "levels/vehicles/door_controller.h"
@@ -15,6 +16,7 @@ class ChatterController : public RagdollSwitch {
 
   void DeclareFields(plat::Fields& f) override;
   void StartHook() override;
+  void TriggerEnter(plat::SceneObject& other) override;
   void PushRug();
 };
 

@@ -1,5 +1,6 @@
 #include "platform/render/gl_context.h"
 
+#include <EGL/egl.h>
 #include <GLES3/gl3.h>
 #include <SDL.h>
 #include <dlfcn.h>
@@ -10,6 +11,9 @@
 namespace plat::render {
 
 bool DisplayAvailable() {
+#if !defined(__linux__) || defined(__ANDROID__)
+  return true;  // a phone always has its screen; only X11 and Wayland can be absent
+#endif
   for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* v = std::getenv(name);
     if (v && *v) return true;
@@ -31,6 +35,9 @@ GlContext::~GlContext() { Destroy(); }
 bool GlContext::Create(const ContextOptions& o, std::string& error) {
   Destroy();
   if (o.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  // Read when SDL loads its GL library, so set before video starts; and
+  // reset, so that a later context without the option gets GLX again.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, o.egl ? "1" : "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
     return false;
@@ -105,7 +112,9 @@ std::string GlContext::Description() const {
     const GLubyte* s = glGetString(e);
     return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
   };
-  return str(GL_VERSION) + " on " + str(GL_RENDERER);
+  // SDL made the context current through one or the other.
+  const bool egl = eglGetCurrentContext() != EGL_NO_CONTEXT;
+  return str(GL_VERSION) + " on " + str(GL_RENDERER) + (egl ? ", through EGL" : ", through GLX");
 }
 
 }  // namespace plat::render

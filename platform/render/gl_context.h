@@ -17,10 +17,15 @@ struct ContextOptions {
   bool offscreen = false;  // SDL_VIDEODRIVER=offscreen unless the caller's environment picks a driver
   bool resizable = true;
   bool vsync = true;
+  // On X11, create the context through EGL and the GLES library, the way a
+  // phone does, instead of through GLX. SDL's offscreen and Wayland drivers
+  // always use EGL.
+  bool egl = false;
 };
 
-// True when a window can be shown: an X11 or Wayland display is named, or
-// the environment picks SDL's video driver itself.
+// True when a window can be shown: always on a phone; on desktop Linux when
+// an X11 or Wayland display is named, or the environment picks SDL's video
+// driver itself.
 bool DisplayAvailable();
 
 // Keeps every library loaded now loaded until the process ends. Sanitizer
@@ -45,7 +50,7 @@ class GlContext {
   void* glContext() const { return context_; }
   void DrawableSize(int& width, int& height) const;
   void Swap();
-  // "OpenGL ES 3.2 Mesa ... (llvmpipe ...)" and the like, for logs.
+  // "OpenGL ES 3.2 Mesa ... on llvmpipe ..., through EGL" and the like, for logs.
   std::string Description() const;
 
  private:

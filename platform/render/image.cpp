@@ -17,11 +17,14 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
   return true;
 }
 
-bool LoadPng(const std::string& path, Image& out, std::string& error) {
+bool DecodePng(const std::string& bytes, const std::string& label, Image& out, std::string& error) {
   int w = 0, h = 0, n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  unsigned char* data = nullptr;
+  if (bytes.size() <= static_cast<size_t>(INT32_MAX))
+    data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                 &w, &h, &n, 4);
   if (!data) {
-    error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot read");
+    error = label + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
     return false;
   }
   out.width = w;

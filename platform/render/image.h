@@ -18,7 +18,8 @@ struct Image {
 };
 
 bool WritePng(const std::string& path, const Image& image, std::string& error);
-bool LoadPng(const std::string& path, Image& out, std::string& error);
+// PNG bytes (a file's contents); `label` names them in the error.
+bool DecodePng(const std::string& bytes, const std::string& label, Image& out, std::string& error);
 
 // Square cells of full and 80% brightness, `cells` a side; tinted by a
 // material colour it reads as tiles, road or a tyre's tread.

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <iostream>
 
 #include "platform/components.h"
 #include "platform/render/gl_context.h"
@@ -17,15 +17,26 @@ namespace plat::render {
 
 namespace {
 
-// Looked for in order; ImGui's built-in font stands in without them.
-const char* kUiFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-const char* kSmallFonts[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+// Shipped with the assets; ImGui's built-in font stands in without them.
+const char* kUiFont = "fonts/DejaVuSans-Bold.ttf";
+const char* kSmallFont = "fonts/DejaVuSans.ttf";
 const float kUiFontPixels = 56.0f;  // rasterised large; smaller texts scale down cleanly
 
-const char* FirstFile(const char* const* names, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (std::ifstream(names[i]).good()) return names[i];
-  return nullptr;
+// The font's bytes, kept by the overlay: the atlas reads them while it lives.
+ImFont* AddFont(ImGuiIO& io, const AssetReader* assets, const char* file, float pixels,
+                std::string& keep) {
+  std::string why;
+  if (assets && assets->Read(file, keep, why) == AssetReader::Status::kRead && !keep.empty() &&
+      keep.size() < static_cast<size_t>(INT32_MAX)) {
+    ImFontConfig cfg;
+    cfg.FontDataOwnedByAtlas = false;
+    return io.Fonts->AddFontFromMemoryTTF(keep.data(), static_cast<int>(keep.size()), pixels, &cfg);
+  }
+  std::cerr << "overlay: " << file << ": " << (why.empty() ? "cannot read" : why)
+            << "; using the built-in font\n";
+  ImFontConfig cfg;
+  cfg.SizePixels = pixels;
+  return io.Fonts->AddFontDefault(&cfg);
 }
 
 ImU32 Colour(const Vec3& c, float a = 1.0f) {
@@ -43,12 +54,24 @@ ScreenMap MapScreen(const Vec2& screen, float width, float height) {
   return m;
 }
 
+UiMetrics ComputeUiMetrics(const Vec2& screen, int windowWidth, int windowHeight, int drawableWidth,
+                           int drawableHeight, float dpi) {
+  UiMetrics m;
+  if (windowWidth <= 0 || windowHeight <= 0 || drawableWidth <= 0 || drawableHeight <= 0) return m;
+  m.framebufferScale = static_cast<float>(drawableHeight) / static_cast<float>(windowHeight);
+  m.sceneScale = MapScreen(screen, static_cast<float>(windowWidth), static_cast<float>(windowHeight)).scale;
+  // DPI counts drawable pixels; text wants display units.
+  const float readable = dpi > 0.0f ? dpi / 160.0f / m.framebufferScale : 1.0f;
+  m.textScale = std::max({1.0f, m.sceneScale, readable});
+  return m;
+}
+
 Rect SliderTrack(const Vec2& s) { return {s.x * 0.15f, s.y * 0.1f - 10.0f, s.x * 0.85f, s.y * 0.1f + 10.0f}; }
 Vec2 JoystickRest(const Vec2& s) { return {s.x * 0.5f, s.y * 0.2f}; }
 
 Overlay::~Overlay() { Shutdown(); }
 
-bool Overlay::Init(SDL_Window* window, void* glContext, std::string& error) {
+bool Overlay::Init(SDL_Window* window, void* glContext, const AssetReader* assets, std::string& error) {
   Shutdown();
   IMGUI_CHECKVERSION();
   ImGuiContext* ctx = ImGui::CreateContext();
@@ -60,19 +83,8 @@ bool Overlay::Init(SDL_Window* window, void* glContext, std::string& error) {
   ImGui::StyleColorsDark();
   ImGui::GetStyle().WindowRounding = 6.0f;
 
-  if (const char* small = FirstFile(kSmallFonts, std::size(kSmallFonts)))
-    io.Fonts->AddFontFromFileTTF(small, 16.0f);
-  else
-    io.Fonts->AddFontDefault();
-  ImFont* ui = nullptr;
-  if (const char* big = FirstFile(kUiFonts, std::size(kUiFonts))) {
-    ui = io.Fonts->AddFontFromFileTTF(big, kUiFontPixels);
-  } else {
-    ImFontConfig cfg;
-    cfg.SizePixels = kUiFontPixels;
-    ui = io.Fonts->AddFontDefault(&cfg);
-  }
-  uiFont_ = ui;
+  AddFont(io, assets, kSmallFont, 16.0f, smallFontBytes_);
+  uiFont_ = AddFont(io, assets, kUiFont, kUiFontPixels, uiFontBytes_);
 
   sdl_ = window != nullptr;
   if (sdl_ && !ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
@@ -111,28 +123,40 @@ bool Overlay::ProcessEvent(const void* event) {
   return ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(event));
 }
 
-void Overlay::BeginFrame(int width, int height, float dt) {
+void Overlay::BeginFrame(const Vec2& screen, int width, int height, float dt, float framebufferScale) {
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
-  width_ = width;
-  height_ = height;
   ImGui_ImplOpenGL3_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
   if (sdl_) {
     ImGui_ImplSDL2_NewFrame();
   } else {
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
-    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+    const float k = framebufferScale > 0.0f ? framebufferScale : 1.0f;
+    io.DisplaySize = ImVec2(static_cast<float>(width) / k, static_cast<float>(height) / k);
+    io.DisplayFramebufferScale = ImVec2(k, k);
     io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
+  }
+  // The backend measured the window; everything below lays out in its units.
+  metrics_ = ComputeUiMetrics(screen, static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y),
+                              width, height, dpi_);
+  if (metrics_.textScale != styledScale_) {
+    ImGuiStyle style;
+    ImGui::StyleColorsDark(&style);
+    style.WindowRounding = 6.0f;
+    style.ScaleAllSizes(metrics_.textScale);
+    ImGui::GetStyle() = style;
+    io.FontGlobalScale = metrics_.textScale;
+    styledScale_ = metrics_.textScale;
   }
   ImGui::NewFrame();
 }
 
 void Overlay::DrawLevelUi(Scene& scene, const ControlsView& controls) {
   const Vec2 screen = scene.settings().screenSize;
-  if (screen.x <= 0.0f || screen.y <= 0.0f || width_ <= 0 || height_ <= 0) return;
-  // The drawable may be any size (a resized window, a high-DPI screen):
-  // scene pixels map to it by height, centred across.
-  const ScreenMap map = MapScreen(screen, static_cast<float>(width_), static_cast<float>(height_));
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  if (screen.x <= 0.0f || screen.y <= 0.0f || display.x <= 0.0f || display.y <= 0.0f) return;
+  // The display may be any size (a resized window, a high-DPI screen):
+  // scene pixels map to it by height, centred across, in ImGui's units.
+  const ScreenMap map = MapScreen(screen, display.x, display.y);
   const float k = map.scale;
   auto at = [&](const Vec2& p) {
     const Vec2 s = map.ToSurface(p);

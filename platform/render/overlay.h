@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/asset_reader.h"
 #include "platform/scene.h"
 
 struct SDL_Window;
@@ -32,6 +33,21 @@ struct ScreenMap {
 };
 ScreenMap MapScreen(const Vec2& screen, float width, float height);
 
+// How big the 2D layer is drawn. ImGui lays out in display units (SDL's
+// window size: points on a high-DPI desktop, pixels on a phone and
+// offscreen), each drawn `framebufferScale` drawable pixels wide. The one
+// unit everything is sized in is the scene pixel: `sceneScale` display
+// units each (the scene's screen fitted to the drawable by height). Debug
+// text is sized by `textScale`: the scene's scale, but never smaller than
+// the display's DPI needs for text to stay readable (160 dpi = 1).
+struct UiMetrics {
+  float framebufferScale = 1.0f;
+  float sceneScale = 1.0f;
+  float textScale = 1.0f;
+};
+UiMetrics ComputeUiMetrics(const Vec2& screen, int windowWidth, int windowHeight, int drawableWidth,
+                           int drawableHeight, float dpi);
+
 // Where the slider's track is; the window hit-tests the same rectangle.
 Rect SliderTrack(const Vec2& screen);
 // Where the joystick rests while no finger holds it.
@@ -52,11 +68,17 @@ class Overlay {
 
   // With a window, SDL feeds ImGui its input and size (pass its events to
   // ProcessEvent); without one, BeginFrame sets the size.
-  bool Init(SDL_Window* window, void* glContext, std::string& error);
+  // Fonts are read from fonts/ of `assets`.
+  bool Init(SDL_Window* window, void* glContext, const AssetReader* assets, std::string& error);
   void Shutdown();
   bool ProcessEvent(const void* sdlEvent);
 
-  void BeginFrame(int width, int height, float dt);
+  // `width` x `height` drawable pixels. Offscreen, `framebufferScale` says
+  // how many of them one display unit is (2: as a high-DPI window draws).
+  void BeginFrame(const Vec2& screen, int width, int height, float dt, float framebufferScale = 1.0f);
+  // The display's DPI (0: unknown), for the size of debug text.
+  void SetDisplayDpi(float dpi) { dpi_ = dpi; }
+  const UiMetrics& metrics() const { return metrics_; }
   void DrawLevelUi(Scene& scene, const ControlsView& controls);
   void EndFrame();
 
@@ -71,7 +93,10 @@ class Overlay {
   bool sdl_ = false;
   void* context_ = nullptr;
   void* uiFont_ = nullptr;
-  int width_ = 0, height_ = 0;
+  std::string smallFontBytes_, uiFontBytes_;
+  float dpi_ = 0.0f;
+  UiMetrics metrics_;
+  float styledScale_ = 1.0f;  // what the style's sizes are scaled to now
 };
 
 // A debug window listing every object and its components' fields, live.

@@ -333,7 +333,7 @@ ViewSetup ComputeView(Scene& scene, float aspect) {
 }
 
 struct SceneRenderer::Impl {
-  std::string assets;
+  AssetReaderPtr assets;
   GLuint lit = 0, depth = 0, sky = 0, billboard = 0;
   std::map<std::string, GLint> litLoc;
   GLuint white = 0;
@@ -384,12 +384,17 @@ struct SceneRenderer::Impl {
     Image img;
     std::string err;
     GLuint t = white;
-    if (LoadPng(assets + "/textures/" + name + ".png", img, err)) {
+    const std::string file = "textures/" + name + ".png";
+    std::string bytes;
+    const auto read = assets ? assets->Read(file, bytes, err) : AssetReader::Status::kMissing;
+    if (read == AssetReader::Status::kRead && DecodePng(bytes, file, img, err)) {
       t = MakeTexture(img, true);
-    } else if (name == "checker") {
+    } else if (read == AssetReader::Status::kMissing && name == "checker") {
       t = MakeTexture(CheckerImage(64, 2), true);
+    } else if (read == AssetReader::Status::kMissing) {
+      Warn("texture '" + name + "' not found (" + file + ")");
     } else {
-      Warn("texture '" + name + "' not found (" + assets + "/textures/" + name + ".png)");
+      Warn("texture '" + name + "': " + (read == AssetReader::Status::kRead ? err : file + ": " + err));
     }
     textures[name] = t;
     return t;
@@ -479,9 +484,9 @@ struct SceneRenderer::Impl {
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;
 
-bool SceneRenderer::Init(const std::string& assetsDir, std::string& error) {
+bool SceneRenderer::Init(AssetReaderPtr assets, std::string& error) {
   Impl& m = *impl_;
-  m.assets = assetsDir;
+  m.assets = std::move(assets);
   if (!(m.lit = Link(kLitVs, kLitFs, error))) return false;
   if (!(m.depth = Link(kDepthVs, kDepthFs, error))) return false;
   if (!(m.sky = Link(kSkyVs, kSkyFs, error))) return false;
@@ -538,14 +543,8 @@ bool SceneRenderer::Init(const std::string& assetsDir, std::string& error) {
 }
 
 void SceneRenderer::Shutdown() {
+  FreeCaches();
   Impl& m = *impl_;
-  for (auto& kv : m.meshes) Free(kv.second);
-  m.meshes.clear();
-  for (auto& kv : m.deformed) Free(kv.second.gpu);
-  m.deformed.clear();
-  for (auto& kv : m.textures)
-    if (kv.second != m.white) glDeleteTextures(1, &kv.second);
-  m.textures.clear();
   for (GLuint* p : {&m.white, &m.shadowTex})
     if (*p) glDeleteTextures(1, p), *p = 0;
   if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo), m.shadowFbo = 0;
@@ -559,6 +558,17 @@ void SceneRenderer::Shutdown() {
     if (*p) glDeleteVertexArrays(1, p), *p = 0;
   for (GLuint* p : {&m.lit, &m.depth, &m.sky, &m.billboard})
     if (*p) glDeleteProgram(*p), *p = 0;
+}
+
+void SceneRenderer::FreeCaches() {
+  Impl& m = *impl_;
+  for (auto& kv : m.meshes) Free(kv.second);
+  m.meshes.clear();
+  for (auto& kv : m.deformed) Free(kv.second.gpu);
+  m.deformed.clear();
+  for (auto& kv : m.textures)
+    if (kv.second != m.white) glDeleteTextures(1, &kv.second);
+  m.textures.clear();
 }
 
 const RenderStats& SceneRenderer::stats() const { return impl_->stats; }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/asset_reader.h"
 #include "platform/render/mat4.h"
 #include "platform/scene.h"
 
@@ -44,8 +45,11 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Textures are read from `assetsDir`/textures/NAME.png.
-  bool Init(const std::string& assetsDir, std::string& error);
+  // Textures are read from textures/NAME.png of `assets`.
+  bool Init(AssetReaderPtr assets, std::string& error);
+  // Frees what is drawn again from its source when next needed (textures,
+  // meshes): what a phone asks for when memory runs low.
+  void FreeCaches();
   // Frees the GL objects; the context must still be current.
   void Shutdown();
   void Draw(Scene& scene, int width, int height);

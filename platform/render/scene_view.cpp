@@ -4,14 +4,13 @@
 
 namespace plat::render {
 
-bool SceneView::Init(const std::string& assetsDir, SDL_Window* window, void* glContext,
-                     std::string& error) {
+bool SceneView::Init(AssetReaderPtr assets, SDL_Window* window, void* glContext, std::string& error) {
   Shutdown();
-  if (!renderer_.Init(assetsDir, error)) {
+  if (!renderer_.Init(assets, error)) {
     renderer_.Shutdown();
     return false;
   }
-  if (!overlay_.Init(window, glContext, error)) {
+  if (!overlay_.Init(window, glContext, assets.get(), error)) {
     renderer_.Shutdown();
     return false;
   }
@@ -27,19 +26,20 @@ void SceneView::Shutdown() {
 }
 
 void SceneView::Draw(Scene& scene, int width, int height, float dt, const ControlsView& controls,
-                     const std::function<void()>& debugUi) {
+                     const std::function<void()>& debugUi, float framebufferScale) {
   renderer_.Draw(scene, width, height);
-  overlay_.BeginFrame(width, height, dt);
+  overlay_.BeginFrame(scene.settings().screenSize, width, height, dt, framebufferScale);
   overlay_.DrawLevelUi(scene, controls);
   if (debugUi) debugUi();
   overlay_.EndFrame();
 }
 
-bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error) {
+bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error,
+                 float framebufferScale) {
   OffscreenTarget target;
   if (!target.Create(width, height, error)) return false;
   target.Bind();
-  view.Draw(scene, width, height, 1.0f / 60.0f, ControlsView{});
+  view.Draw(scene, width, height, 1.0f / 60.0f, ControlsView{}, {}, framebufferScale);
   out = ReadPixels(width, height);
   BindDefaultFramebuffer();
   return true;

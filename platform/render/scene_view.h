@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/asset_reader.h"
 #include "platform/render/image.h"
 #include "platform/render/overlay.h"
 #include "platform/render/renderer.h"
@@ -17,12 +18,14 @@ namespace plat::render {
 class SceneView {
  public:
   // `window` may be null (offscreen: no SDL input for the overlay).
-  bool Init(const std::string& assetsDir, SDL_Window* window, void* glContext, std::string& error);
+  // Textures and fonts come from `assets`.
+  bool Init(AssetReaderPtr assets, SDL_Window* window, void* glContext, std::string& error);
   void Shutdown();  // with the context still current
 
   // Into the bound framebuffer. `debugUi` may add ImGui windows.
+  // Offscreen, `framebufferScale` drawable pixels make one display unit.
   void Draw(Scene& scene, int width, int height, float dt, const ControlsView& controls,
-            const std::function<void()>& debugUi = {});
+            const std::function<void()>& debugUi = {}, float framebufferScale = 1.0f);
 
   SceneRenderer& renderer() { return renderer_; }
   Overlay& overlay() { return overlay_; }
@@ -34,6 +37,9 @@ class SceneView {
 };
 
 // The scene as it is now, drawn into a `width` x `height` picture of its own.
-bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error);
+// `framebufferScale` 2 draws it as a high-DPI window does, at half the
+// display units across.
+bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error,
+                 float framebufferScale = 1.0f);
 
 }  // namespace plat::render

@@ -1,0 +1,123 @@
+#include "characters/ik_posers.h"
+
+#include "platform/scene_object.h"
+
+namespace game {
+
+using plat::IkGoal;
+
+void IKPoser::StartHook() {
+  p_Animator = plat::CompRef<plat::Animator>(object().Get<plat::Animator>());
+  rate = 0.0f;
+}
+
+void IKPoser::Weigh(IkGoal goal, float weight) {
+  plat::Animator* a = p_Animator.Get();
+  if (!a) return;
+  a->SetIKPositionWeight(goal, weight);
+  a->SetIKRotationWeight(goal, weight);
+}
+
+void IKPoser::Place(IkGoal goal, const plat::ObjectRef& target) {
+  plat::Animator* a = p_Animator.Get();
+  if (!a) return;
+  plat::SceneObject* t = target.Get();
+  if (!t) {
+    Weigh(goal, 0.0f);
+    return;
+  }
+  a->SetIKPosition(goal, t->position());
+  a->SetIKRotation(goal, t->rotation());
+}
+
+void IKBanana::DeclareFields(plat::Fields& f) {
+  f.Add("p_Animator", p_Animator).Runtime();
+  f.Add("ArmIKTargetR", ArmIKTargetR).Required();
+  f.Add("ArmIKTargetL", ArmIKTargetL).Required();
+  f.Add("FootIKTargetR", FootIKTargetR).Required();
+  f.Add("FootIKTargetL", FootIKTargetL).Required();
+  f.Add("rate", rate);
+  f.Add("flag", flag);
+}
+
+void IKBanana::IkPass() {
+  if (flag != 0) {
+    Weigh(IkGoal::kRightHand, 0.0f);
+    Weigh(IkGoal::kLeftHand, 0.0f);
+    return;
+  }
+  if (!ArmIKTargetR || !ArmIKTargetL) return;
+  Weigh(IkGoal::kRightHand, 1.0f);
+  Weigh(IkGoal::kLeftHand, 1.0f);
+  Weigh(IkGoal::kRightFoot, 1.0f);
+  Weigh(IkGoal::kLeftFoot, 1.0f);
+  Place(IkGoal::kRightHand, ArmIKTargetR);
+  Place(IkGoal::kLeftHand, ArmIKTargetL);
+  Place(IkGoal::kRightFoot, FootIKTargetR);
+  Place(IkGoal::kLeftFoot, FootIKTargetL);
+}
+
+void IKController::DeclareFields(plat::Fields& f) {
+  f.Add("p_Animator", p_Animator).Runtime();
+  f.Add("ArmIKTargetR", ArmIKTargetR).Required();
+  f.Add("ArmIKTargetL", ArmIKTargetL).Required();
+  f.Add("rate", rate);
+  f.Add("flag", flag);
+}
+
+void IKController::IkPass() {
+  if (flag != 0) {
+    Weigh(IkGoal::kRightHand, 0.0f);
+    Weigh(IkGoal::kLeftHand, 0.0f);
+    return;
+  }
+  if (!ArmIKTargetR) return;
+  if (!ArmIKTargetL) return;
+  Weigh(IkGoal::kRightHand, 1.0f);
+  Weigh(IkGoal::kLeftHand, 1.0f);
+  Place(IkGoal::kRightHand, ArmIKTargetR);
+  Place(IkGoal::kLeftHand, ArmIKTargetL);
+}
+
+void IKControllerx::DeclareFields(plat::Fields& f) {
+  f.Add("p_Animator", p_Animator).Runtime();
+  f.Add("ArmIKTargetR", ArmIKTargetR);
+  f.Add("ArmIKTargetL", ArmIKTargetL).Required();
+  f.Add("rate", rate);
+  f.Add("flag", flag);
+}
+
+void IKControllerx::IkPass() {
+  if (flag != 0) {
+    Weigh(IkGoal::kLeftHand, 0.0f);
+    return;
+  }
+  if (!ArmIKTargetL) return;
+  Weigh(IkGoal::kLeftHand, 1.0f);
+  Place(IkGoal::kLeftHand, ArmIKTargetL);
+}
+
+void IKParent::DeclareFields(plat::Fields& f) {
+  f.Add("p_Animator", p_Animator).Runtime();
+  // Only the left target is tested before posing, but both hands take hold,
+  // so a scene must give both.
+  f.Add("ArmIKTargetR", ArmIKTargetR).Required();
+  f.Add("ArmIKTargetL", ArmIKTargetL).Required();
+  f.Add("rate", rate);
+  f.Add("flag", flag);
+}
+
+void IKParent::IkPass() {
+  if (flag != 1) {
+    Weigh(IkGoal::kLeftHand, 0.0f);
+    Weigh(IkGoal::kRightHand, 0.0f);
+    return;
+  }
+  if (!ArmIKTargetL) return;
+  Weigh(IkGoal::kLeftHand, 1.0f);
+  Weigh(IkGoal::kRightHand, 1.0f);
+  Place(IkGoal::kLeftHand, ArmIKTargetL);
+  Place(IkGoal::kRightHand, ArmIKTargetR);
+}
+
+}  // namespace game
