@@ -9,8 +9,8 @@
 // syncing, the simulation, write-back, triggers, removals and the view check.
 // "Raw" builds the same Bullet world in the same order, straight from the
 // loaded scene's bodies, colliders and joints, and calls stepSimulation alone,
-// once right after each project step. docs/performance.md explains how to
-// read the table.
+// once with each project step, in turns right after and right before it.
+// docs/performance.md explains how to read the table.
 
 #include <algorithm>
 #include <chrono>
@@ -456,8 +456,11 @@ void Run(const Case& c, int frames, bool rawOnly) {
   RawWorld world(desc);
   const float fixedDt = fresh.scene().fixedStep();
 
-  // Both step in lockstep, the raw world right after each project step, so
-  // that whatever else the machine does weighs on both alike.
+  // Both step in lockstep, so that whatever else the machine does weighs on
+  // both alike. Of two identical worlds stepped back to back, the first
+  // takes some 5 % longer in Bullet than the second (swapping the two swaps
+  // the difference), so they take turns: the raw world steps right after
+  // the project on odd steps and right before it on even ones.
   game::LevelSession session;
   Open(c, session, error);
   plat::Runtime& rt = session.runtime();
@@ -466,15 +469,24 @@ void Run(const Case& c, int frames, bool rawOnly) {
   rawSteps.reserve(static_cast<size_t>(frames));
   Clock::time_point stepStart;
   double inFrame = 0;
-  rt.beforeStep = [&] { stepStart = Clock::now(); };
-  rt.afterStep = [&] {
-    const auto t1 = Clock::now();
-    const double us = Micros(t1 - stepStart);
-    steps.push_back(us);
+  bool rawFirst = false;
+  auto rawStep = [&] {
+    const auto t0 = Clock::now();
     world.Step(fixedDt);
-    const auto t2 = Clock::now();
-    rawSteps.push_back(Micros(t2 - t1));
-    inFrame += Micros(t2 - stepStart);
+    const double us = Micros(Clock::now() - t0);
+    rawSteps.push_back(us);
+    inFrame += us;
+  };
+  rt.beforeStep = [&] {
+    rawFirst = steps.size() % 2 == 1;
+    if (rawFirst) rawStep();
+    stepStart = Clock::now();
+  };
+  rt.afterStep = [&] {
+    const double us = Micros(Clock::now() - stepStart);
+    steps.push_back(us);
+    inFrame += us;
+    if (!rawFirst) rawStep();
   };
   plat::RawInput raw;
   const auto playStart = Clock::now();
