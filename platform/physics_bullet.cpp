@@ -162,6 +162,7 @@ struct ColliderRec {
 
 struct BodyRec {
   RigidBody* comp = nullptr;
+  SceneObject* object = nullptr;  // comp's, which it never leaves
   ObjectRef obj;
   uint32_t serial = 0;
   uint32_t batch = 0;
@@ -220,11 +221,50 @@ struct SolidRayCallback : btCollisionWorld::ClosestRayResultCallback {
   }
 };
 
+// Keeps the manifolds that have a side without contact response (a
+// trigger's), so that reading the step's trigger pairs visits those alone
+// rather than every contact in the world. Which side responds is fixed while
+// an object is in the world (flags change only out of it), so a manifold
+// keeps its kind from creation to release.
+class TriggerDispatcher final : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+
+  btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override {
+    btPersistentManifold* m = btCollisionDispatcher::getNewManifold(b0, b1);
+    if (!b0->hasContactResponse() || !b1->hasContactResponse()) {
+      slot_[m] = triggerManifolds_.size();
+      triggerManifolds_.push_back(m);
+    }
+    return m;
+  }
+
+  void releaseManifold(btPersistentManifold* m) override {
+    if (auto it = slot_.find(m); it != slot_.end()) {
+      const size_t i = it->second;
+      slot_.erase(it);
+      if (i + 1 != triggerManifolds_.size()) {
+        triggerManifolds_[i] = triggerManifolds_.back();
+        slot_[triggerManifolds_[i]] = i;
+      }
+      triggerManifolds_.pop_back();
+    }
+    btCollisionDispatcher::releaseManifold(m);
+  }
+
+  // In no particular order; each step's pairs are sorted before use.
+  const std::vector<btPersistentManifold*>& triggerManifolds() const { return triggerManifolds_; }
+
+ private:
+  std::vector<btPersistentManifold*> triggerManifolds_;
+  std::unordered_map<const btPersistentManifold*, size_t> slot_;  // index in the list
+};
+
 class BulletWorld final : public PhysicsWorld {
  public:
   explicit BulletWorld(const PhysicsSettings& settings) : gravity_(ToBt(settings.gravity)) {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    dispatcher_ = std::make_unique<TriggerDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
@@ -271,7 +311,13 @@ class BulletWorld final : public PhysicsWorld {
   void AddTrees(const std::vector<SceneObject*>& roots) override {
     if (roots.empty()) return;
     const uint32_t first = nextBatch_;
+    const size_t firstBody = bodies_.size();
     for (SceneObject* root : roots) Register(*root, nextBatch_++);
+    // Bullet's bodies are made apart from the records, one after the other,
+    // as a plain Bullet program would: the step walks them in this order,
+    // and with a record between each two a 3,000-box pile steps some 2 %
+    // slower.
+    for (size_t i = firstBody; i < bodies_.size(); ++i) MakeBody(*bodies_[i]);
     Reconcile(first, nextBatch_ - 1);
     graveyard_.clear();
   }
@@ -460,19 +506,23 @@ class BulletWorld final : public PhysicsWorld {
     b->serial = nextSerial_++;
     b->batch = batch;
     b->comp = &rb;
-    b->obj = ObjectRef(&rb.object());
-    b->empty = std::make_unique<btEmptyShape>();
-    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, b->empty.get());
-    b->body = std::make_unique<btRigidBody>(info);
-    b->body->setUserPointer(b.get());
-    b->body->setUserIndex(kBodyTag);
-    // Gravity is set per body, or joining the world would undo useGravity.
-    b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    ConfigureMode(*b, rb.isKinematic());
+    b->object = &rb.object();
+    b->obj = ObjectRef(b->object);
     bodyOf_[&rb] = b.get();
     LinkOf(rb.object()).bodies.push_back(b.get());
     MarkBody(b.get());
     bodies_.push_back(std::move(b));
+  }
+
+  void MakeBody(BodyRec& b) {
+    b.empty = std::make_unique<btEmptyShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, b.empty.get());
+    b.body = std::make_unique<btRigidBody>(info);
+    b.body->setUserPointer(&b);
+    b.body->setUserIndex(kBodyTag);
+    // Gravity is set per body, or joining the world would undo useGravity.
+    b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    ConfigureMode(b, b.comp->isKinematic());
   }
 
   void RegisterCollider(Collider& c, uint32_t batch) {
@@ -969,7 +1019,7 @@ class BulletWorld final : public PhysicsWorld {
     // world poses are turned into local ones.
     for (auto& b : bodies_) {
       if (!b->inWorld || b->kinematic) continue;
-      SceneObject& o = b->comp->object();
+      SceneObject& o = *b->object;
       const btTransform& t = b->body->getWorldTransform();
       // A root whose body has not moved (asleep, say) would be given exactly
       // the pose it has; a child's could round differently, so it always is.
@@ -979,8 +1029,7 @@ class BulletWorld final : public PhysicsWorld {
       b->written = t;
       b->wroteBack = true;
       writingBack_ = b.get();
-      o.SetPosition(FromBt(t.getOrigin()));
-      o.SetRotation(Normalize(FromBt(t.getRotation())));
+      o.SetWorldPose(FromBt(t.getOrigin()), Normalize(FromBt(t.getRotation())));
       writingBack_ = nullptr;
       b->lastPos = o.position();
       b->lastRot = o.rotation();
@@ -997,8 +1046,6 @@ class BulletWorld final : public PhysicsWorld {
     return b->children[static_cast<size_t>(childIndex)];
   }
 
-  // Only manifolds with a trigger side are looked at: a trigger is the one
-  // kind of object without contact response, which Bullet can tell at once.
   void EndPairsOfDestroyed(std::vector<TriggerEvent>& events) override {
     auto doomed = [](const ObjectRef& r) {
       const SceneObject* o = r.Get();
@@ -1017,14 +1064,15 @@ class BulletWorld final : public PhysicsWorld {
     pairs_.erase(kept, pairs_.end());
   }
 
+  // Only manifolds with a trigger side are looked at: a trigger is the one
+  // kind of object without contact response, and the dispatcher keeps those
+  // manifolds apart as they are made.
   void CollectTriggers(std::vector<TriggerEvent>& events) {
     now_.clear();
     // With no trigger in the world there is no trigger manifold either; only
     // the pairs of the last step can still end.
     if (triggersInWorld_ == 0 && pairs_.empty()) return;
-    for (int i = 0; i < dispatcher_->getNumManifolds(); ++i) {
-      btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-      if (m->getBody0()->hasContactResponse() && m->getBody1()->hasContactResponse()) continue;
+    for (btPersistentManifold* m : dispatcher_->triggerManifolds()) {
       for (int k = 0; k < m->getNumContacts(); ++k) {
         const btManifoldPoint& p = m->getContactPoint(k);
         if (p.getDistance() >= 0.0f) continue;
@@ -1081,7 +1129,7 @@ class BulletWorld final : public PhysicsWorld {
 
   btVector3 gravity_;
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
-  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<TriggerDispatcher> dispatcher_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;

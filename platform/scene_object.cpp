@@ -142,6 +142,19 @@ void SceneObject::SetRotation(const Quat& worldRotation) {
   PoseChanged();
 }
 
+void SceneObject::SetWorldPose(const Vec3& worldPosition, const Quat& worldRotation) {
+  // Moving this object leaves its parent where it is, so the rotation reads
+  // the same parent as it would after SetPosition.
+  if (parent_) {
+    localPosition_ = parent_->InverseTransformPoint(worldPosition);
+    localRotation_ = Normalize(parent_->rotation().Inverse() * worldRotation);
+  } else {
+    localPosition_ = worldPosition;
+    localRotation_ = worldRotation;
+  }
+  PoseChanged();
+}
+
 void SceneObject::RotateSelf(const Vec3& eulerDeg) {
   localRotation_ = Normalize(localRotation_ * Quat::Euler(eulerDeg));
   PoseChanged();

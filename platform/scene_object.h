@@ -74,6 +74,8 @@ class SceneObject {
   Vec3 lossyScale() const { return parent_ ? World().scale : localScale_; }
   void SetPosition(const Vec3& worldPosition);
   void SetRotation(const Quat& worldRotation);
+  // SetPosition then SetRotation, the same numbers, one change to hear of.
+  void SetWorldPose(const Vec3& worldPosition, const Quat& worldRotation);
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
 
