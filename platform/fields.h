@@ -124,15 +124,17 @@ class Fields {
 
   std::vector<FieldInfo>& items() { return items_; }
   FieldInfo* Find(const std::string& name);
+  // Empties the list but keeps its room, for a reader that declares one
+  // component's fields after another's (the loader does, for every one).
+  void Clear() { items_.clear(); }
 
  private:
   FieldInfo& Push(const char* name, FieldKind kind, void* ptr) {
-    FieldInfo f;
+    FieldInfo& f = items_.emplace_back();
     f.name = name;
     f.kind = kind;
     f.ptr = ptr;
-    items_.push_back(std::move(f));
-    return items_.back();
+    return f;
   }
   std::vector<FieldInfo> items_;
 };

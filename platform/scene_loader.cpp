@@ -23,15 +23,24 @@ struct LoadError {
   std::string message;
 };
 
-// Where a value was written: which file, which object, which field.
+const std::string kNoFile;
+
+// Where a value was written: which file, which object, which field. The
+// file's name is the loader's own string, which outlives every At: one is
+// made for every value read, and only a failure reads it.
 struct At {
-  std::string file;
+  const std::string* file = &kNoFile;
   std::string path;
   std::string field;
 
-  At Field(std::string f) const { return {file, path, std::move(f)}; }
+  At() = default;
+  At(const std::string& f, std::string p, std::string fld)
+      : file(&f), path(std::move(p)), field(std::move(fld)) {}
+  At(std::string&&, std::string, std::string) = delete;
+
+  At Field(std::string f) const { return {*file, path, std::move(f)}; }
   At Sub(const std::string& part) const {
-    return {file, path, field.empty() ? part : field + "." + part};
+    return {*file, path, field.empty() ? part : field + "." + part};
   }
 };
 
@@ -39,7 +48,7 @@ struct At {
 // the error stays one line whatever they hold.
 [[noreturn]] void Fail(const At& at, const std::string& message) {
   std::string line;
-  for (const std::string* part : {&at.file, &at.path, &at.field, &message}) {
+  for (const std::string* part : {at.file, &at.path, &at.field, &message}) {
     if (part->empty()) continue;
     if (!line.empty()) line += ": ";
     line += *part;
@@ -194,14 +203,14 @@ Material ReadMaterial(const ordered_json& v, const At& at) {
   Material m;
   for (const auto& item : v.items()) {
     const ordered_json& x = item.value();
-    const At sub = at.Sub(item.key());
+    auto sub = [&] { return at.Sub(item.key()); };  // for a failure only
     if (item.key() == "name" || item.key() == "texture") {
-      if (!x.is_string()) FailKind(sub, FieldKind::String, x);
+      if (!x.is_string()) FailKind(sub(), FieldKind::String, x);
       (item.key() == "name" ? m.name : m.texture) = x.get<std::string>();
     } else if (item.key() == "color") {
-      if (!ReadVec3(x, m.color)) FailKind(sub, FieldKind::Vec3, x);
+      if (!ReadVec3(x, m.color)) FailKind(sub(), FieldKind::Vec3, x);
     } else {
-      Fail(sub, "unknown key");
+      Fail(sub(), "unknown key");
     }
   }
   return m;
@@ -299,7 +308,8 @@ class SceneLoader::Build {
   struct Made {
     Component* component;
     SceneObject* object;
-    std::string file;
+    const std::string* file;  // the scope's
+    bool checked;  // declares a required or own-object field: CheckRequired looks
   };
 
   SceneObject* Create(const std::string& name, SceneObject* parent) {
@@ -326,6 +336,7 @@ class SceneLoader::Build {
   std::map<std::pair<const void*, std::string>, size_t> pendingIndex_;
   std::vector<Made> made_;
   std::vector<std::string> templateStack_;
+  Fields fields_;  // one component's at a time, reused for the room it keeps
 };
 
 std::string SceneLoader::Build::ReadName(const ordered_json& node, const At& at) {
@@ -339,31 +350,40 @@ std::string SceneLoader::Build::ReadName(const ordered_json& node, const At& at)
 }
 
 void SceneLoader::Build::Transform(SceneObject& o, const ordered_json& node, const At& at) {
-  if (node.contains("tag")) {
-    const ordered_json& v = node["tag"];
-    if (!v.is_string()) FailKind(at.Field("tag"), FieldKind::String, v);
-    o.SetTag(v.get<std::string>());
+  // One pass over the keys (a look-up is a walk over them too); the values
+  // are then read in the same order as always, so the same error comes first.
+  const ordered_json *tag = nullptr, *active = nullptr, *position = nullptr, *rotation = nullptr,
+                     *scale = nullptr;
+  for (const auto& item : node.items()) {
+    const std::string& k = item.key();
+    if (k == "tag") tag = &item.value();
+    else if (k == "active") active = &item.value();
+    else if (k == "position") position = &item.value();
+    else if (k == "rotation") rotation = &item.value();
+    else if (k == "scale") scale = &item.value();
   }
-  if (node.contains("active")) {
-    const ordered_json& v = node["active"];
-    if (!v.is_boolean()) FailKind(at.Field("active"), FieldKind::Bool, v);
-    o.SetActive(v.get<bool>());
+  if (tag) {
+    if (!tag->is_string()) FailKind(at.Field("tag"), FieldKind::String, *tag);
+    o.SetTag(tag->get<std::string>());
   }
-  if (node.contains("position")) {
+  if (active) {
+    if (!active->is_boolean()) FailKind(at.Field("active"), FieldKind::Bool, *active);
+    o.SetActive(active->get<bool>());
+  }
+  if (position) {
     Vec3 p;
-    if (!ReadVec3(node["position"], p))
-      FailKind(at.Field("position"), FieldKind::Vec3, node["position"]);
+    if (!ReadVec3(*position, p)) FailKind(at.Field("position"), FieldKind::Vec3, *position);
     CheckRange(p, -kMaxCoordinate, kMaxCoordinate, at.Field("position"), kPhysicsRange);
     o.SetLocalPosition(p);
   }
-  if (node.contains("rotation")) {
+  if (rotation) {
     Quat q;
-    ReadQuat(node["rotation"], q, at.Field("rotation"));
+    ReadQuat(*rotation, q, at.Field("rotation"));
     o.SetLocalRotation(q);
   }
-  if (node.contains("scale")) {
+  if (scale) {
     Vec3 s;
-    if (!ReadVec3(node["scale"], s)) FailKind(at.Field("scale"), FieldKind::Vec3, node["scale"]);
+    if (!ReadVec3(*scale, s)) FailKind(at.Field("scale"), FieldKind::Vec3, *scale);
     CheckRange(s, -kMaxScale, kMaxScale, at.Field("scale"), kPhysicsRange);
     o.SetLocalScale(s);
   }
@@ -480,14 +500,20 @@ void SceneLoader::Build::AddComponent(SceneObject& o, const ordered_json& node, 
   std::unique_ptr<Component> created = loader_.registry_.Create(type);
   if (!created) Fail(at.Field(type), "unknown component type");
   Component* c = o.AddComponent(std::move(created));
-  made_.push_back({c, &o, scope.file});
 
-  Fields fields;
+  Fields& fields = fields_;
+  fields.Clear();
   c->DeclareFields(fields);
+  // A type declares the same fields whatever its values, so only the
+  // components with something to check are declared again at the end.
+  const bool checked = std::any_of(fields.items().begin(), fields.items().end(),
+                                   [](const FieldInfo& f) { return f.required() || f.fromOwnObject(); });
+  made_.push_back({c, &o, &scope.file, checked});
+  At fat = at;  // its field names each value in turn, in the same string
   for (const auto& item : node.items()) {
     if (item.key() == "type") continue;
     const std::string& name = item.key();
-    const At fat = at.Field(type + "." + name);
+    fat.field.assign(type).append(".").append(name);
     FieldInfo* f = FindField(fields, name);
     if (!f) Fail(fat, "unknown field (" + type + " has: " + FieldNames(fields) + ")");
     SetField(*f, item.value(), scope, fat);
@@ -663,11 +689,13 @@ void SceneLoader::Build::ResolveReferences() {
 
 void SceneLoader::Build::CheckRequired() {
   for (const Made& m : made_) {
-    Fields fields;
+    if (!m.checked) continue;
+    Fields& fields = fields_;
+    fields.Clear();
     m.component->DeclareFields(fields);
     for (const FieldInfo& f : fields.items()) {
       if (f.fromOwnObject() && !m.object->GetByTypeName(f.componentType))
-        Fail({m.file, PathOf(*m.object), std::string(m.component->TypeName()) + "." + f.name},
+        Fail({*m.file, PathOf(*m.object), std::string(m.component->TypeName()) + "." + f.name},
              "the object has no " + f.componentType + ", which this field is taken from");
       if (!f.required() || f.runtime()) continue;
       bool set = true;
@@ -694,7 +722,7 @@ void SceneLoader::Build::CheckRequired() {
           break;  // only references can be left unset
       }
       if (!set)
-        Fail({m.file, PathOf(*m.object), std::string(m.component->TypeName()) + "." + f.name},
+        Fail({*m.file, PathOf(*m.object), std::string(m.component->TypeName()) + "." + f.name},
              "required reference is not set");
     }
   }
