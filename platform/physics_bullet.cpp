@@ -666,10 +666,16 @@ class BulletWorld final : public PhysicsWorld {
   // that set what is already set.
   void Reconcile(uint32_t first, uint32_t last) {
     // Fields are written directly by behaviours and the inspector.
-    for (auto& b : bodies_)
-      if (!b->queued && BodyFieldsChanged(*b)) MarkBody(b.get());
-    for (auto& c : colliders_)
-      if (!c->queued && !(FieldsOf(*c) == c->fields)) MarkCollider(c.get());
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+      Ahead(bodies_, i, [](const BodyRec& r) { return static_cast<const void*>(r.comp); });
+      BodyRec* b = bodies_[i].get();
+      if (!b->queued && BodyFieldsChanged(*b)) MarkBody(b);
+    }
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+      Ahead(colliders_, i, [](const ColliderRec& r) { return static_cast<const void*>(r.comp); });
+      ColliderRec* c = colliders_[i].get();
+      if (!c->queued && !(FieldsOf(*c) == c->fields)) MarkCollider(c);
+    }
 
     auto bySerial = [](const auto* x, const auto* y) { return x->serial < y->serial; };
     std::sort(dirtyColliders_.begin(), dirtyColliders_.end(), bySerial);
@@ -1017,7 +1023,15 @@ class BulletWorld final : public PhysicsWorld {
   void WriteBack() {
     // Hierarchy order: a parent's pose is final before its children's
     // world poses are turned into local ones.
-    for (auto& b : bodies_) {
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+      // Bullet's pose and the object ahead, and nearer still the object's
+      // link to this world, which the pose change reads.
+      Ahead(bodies_, i, [](const BodyRec& r) {
+        __builtin_prefetch(&r.body->getWorldTransform());
+        return static_cast<const void*>(r.object);
+      });
+      if (i + 4 < bodies_.size()) __builtin_prefetch(bodies_[i + 4]->object->physicsLink());
+      BodyRec* b = bodies_[i].get();
       if (!b->inWorld || b->kinematic) continue;
       SceneObject& o = *b->object;
       const btTransform& t = b->body->getWorldTransform();
@@ -1028,12 +1042,22 @@ class BulletWorld final : public PhysicsWorld {
         continue;
       b->written = t;
       b->wroteBack = true;
-      writingBack_ = b.get();
+      writingBack_ = b;
       o.SetWorldPose(FromBt(t.getOrigin()), Normalize(FromBt(t.getRotation())));
       writingBack_ = nullptr;
       b->lastPos = o.position();
       b->lastRot = o.rotation();
     }
+  }
+
+  // The passes over every record each step are bound by memory once the
+  // records no longer fit in the cache (thousands of bodies): each record,
+  // and what it points to, is asked for a few records ahead of its turn.
+  template <class Rec, class Next>
+  static void Ahead(const std::vector<std::unique_ptr<Rec>>& recs, size_t i, Next next) {
+    constexpr size_t kNear = 8, kFar = 16;
+    if (i + kFar < recs.size()) __builtin_prefetch(recs[i + kFar].get());
+    if (i + kNear < recs.size()) __builtin_prefetch(next(*recs[i + kNear]));
   }
 
   static ColliderRec* ColliderOf(const btCollisionObject* o, int childIndex) {
@@ -1073,6 +1097,9 @@ class BulletWorld final : public PhysicsWorld {
     // the pairs of the last step can still end.
     if (triggersInWorld_ == 0 && pairs_.empty()) return;
     for (btPersistentManifold* m : dispatcher_->triggerManifolds()) {
+      // Points of one manifold nearly always name the same two colliders
+      // (they differ only between parts of a compound); the first counts.
+      uint64_t last = 0;
       for (int k = 0; k < m->getNumContacts(); ++k) {
         const btManifoldPoint& p = m->getContactPoint(k);
         if (p.getDistance() >= 0.0f) continue;
@@ -1082,8 +1109,11 @@ class BulletWorld final : public PhysicsWorld {
         if (c0->place != ColliderRec::kTrigger && c1->place != ColliderRec::kTrigger) continue;
         if (c0->owner == c1->owner) continue;  // both static, or parts of one body
         if (c1->serial < c0->serial) std::swap(c0, c1);
+        const uint64_t key = (static_cast<uint64_t>(c0->serial) << 32) | c1->serial;
+        if (key == last) continue;
+        last = key;
         Pair pair;
-        pair.key = (static_cast<uint64_t>(c0->serial) << 32) | c1->serial;
+        pair.key = key;
         pair.seen = static_cast<uint32_t>(now_.size());
         pair.event.a = ObjectRef(&c0->comp->object());
         pair.event.b = ObjectRef(&c1->comp->object());
