@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include <algorithm>
+
 #include "platform/components.h"
 #include "platform/constant_force.h"
 #include "platform/physics.h"
@@ -15,6 +17,7 @@ std::unique_ptr<Component> Registry::Create(const std::string& type) const {
 std::vector<std::string> Registry::Names() const {
   std::vector<std::string> out;
   for (const auto& [name, factory] : factories_) out.push_back(name);
+  std::sort(out.begin(), out.end());
   return out;
 }
 

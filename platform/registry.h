@@ -3,7 +3,7 @@
 // types explicitly (no static initialisers, which static libraries drop).
 
 #include <functional>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +22,11 @@ class Registry {
   }
   std::unique_ptr<Component> Create(const std::string& type) const;
   bool Has(const std::string& type) const { return factories_.count(type) != 0; }
-  std::vector<std::string> Names() const;
+  std::vector<std::string> Names() const;  // sorted
 
  private:
-  std::map<std::string, Factory> factories_;
+  // Looked up for every component a level loads.
+  std::unordered_map<std::string, Factory> factories_;
 };
 
 // The engine's own component types (bodies, colliders, cameras, UI, ...).

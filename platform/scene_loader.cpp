@@ -319,7 +319,9 @@ class SceneLoader::Build {
   }
   std::string ReadName(const ordered_json& node, const At& at);
   void Transform(SceneObject& o, const ordered_json& node, const At& at);
-  void AddComponent(SceneObject& o, const ordered_json& node, Scope& scope, size_t index);
+  // `at` names the object (its path in messages).
+  void AddComponent(SceneObject& o, const ordered_json& node, Scope& scope, const At& at,
+                    size_t index);
   void Children(SceneObject& o, const ordered_json& node, Scope& scope);
   void Overrides(SceneObject& root, const ordered_json& overrides, Scope& scope);
   void SetField(FieldInfo& f, const ordered_json& v, const Scope& scope, const At& at);
@@ -444,7 +446,7 @@ SceneObject* SceneLoader::Build::Node(const ordered_json& node, SceneObject* par
     const ordered_json& comps = node["components"];
     if (!comps.is_array())
       Fail(at.Field("components"), "expected an array, got " + DescribeJson(comps));
-    for (size_t i = 0; i < comps.size(); ++i) AddComponent(*o, comps[i], scope, i);
+    for (size_t i = 0; i < comps.size(); ++i) AddComponent(*o, comps[i], scope, at, i);
   }
   Children(*o, node, scope);
   return o;
@@ -490,8 +492,8 @@ SceneObject* SceneLoader::Build::Template(const std::string& name, SceneObject* 
 }
 
 void SceneLoader::Build::AddComponent(SceneObject& o, const ordered_json& node, Scope& scope,
-                                      size_t index) {
-  const At at{scope.file, PathOf(o), "components[" + std::to_string(index) + "]"};
+                                      const At& objectAt, size_t index) {
+  const At at = objectAt.Field("components[" + std::to_string(index) + "]");
   if (!node.is_object()) Fail(at, "expected an object, got " + DescribeJson(node));
   if (!node.contains("type")) Fail(at.Sub("type"), "missing");
   const ordered_json& t = node["type"];
