@@ -21,11 +21,20 @@ std::string Format(const Quat& q) {
          FormatFloat(q.w) + ")";
 }
 
+bool FinitePose(const SceneObject& o) {
+  return Finite(o.localPosition()) && Finite(o.localRotation()) && Finite(o.localScale());
+}
+
 }  // namespace
 
 std::string CheckFinitePoses(Scene& scene) {
   // Local poses are enough: a world pose is finite when every local pose on
-  // its chain is, and reading them costs nothing per level of depth.
+  // its chain is, and reading them costs nothing per level of depth. The
+  // objects are looked at in storage order, which does not chase the tree;
+  // only a fault needs hierarchy order, to name the first object.
+  bool allFinite = true;
+  scene.ForEachObjectUnordered([&](const SceneObject* o) { allFinite = allFinite && FinitePose(*o); });
+  if (allFinite) return {};
   std::string fault;
   scene.ForEachObject([&](SceneObject* o) {
     std::string what;

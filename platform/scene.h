@@ -106,6 +106,13 @@ class Scene {
   uint64_t structureVersion() const { return structureVersion_; }
   // Every object depth first in hierarchy order, with no allocation; `visit`
   // returns false to stop.
+  // Every object once, in no set order (however the scene stores them): for
+  // a look at each object alone, which then need not walk the tree.
+  template <class F>
+  void ForEachObjectUnordered(F&& visit) const {
+    for (const Slot& slot : slots_)
+      if (slot.object) visit(slot.object.get());
+  }
   template <class F>
   void ForEachObject(F&& visit) const {
     thread_local std::vector<SceneObject*> stack;
