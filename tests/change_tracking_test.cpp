@@ -85,6 +85,7 @@ TEST(ChangeTracking, CachedPosesAndActivityMatchAFreshWalkAfterEveryChange) {
       {"middle turns itself", [&] { b->RotateSelf({0, 45, 0}); }},
       {"leaf placed in the world", [&] { d->SetPosition({5, 5, 5}); }},
       {"leaf turned in the world", [&] { d->SetRotation(Quat::Euler({0, 90, 0})); }},
+      {"leaf placed and turned at once", [&] { d->SetWorldPose({-1, 2, 3}, Quat::Euler({5, 0, 80})); }},
       {"middle looks at a point", [&] { c->LookAt({0, 10, 0}); }},
       {"subtree moves to a sibling", [&] { c->SetParent(e); }},
       {"subtree moves to another root", [&] { c->SetParent(f); }},
@@ -109,6 +110,29 @@ TEST(ChangeTracking, CachedPosesAndActivityMatchAFreshWalkAfterEveryChange) {
     SCOPED_TRACE(ch.what);
     ch.apply();
     ExpectFresh(w);
+  }
+}
+
+// The physics write-back sets both at once; dumps stay byte-identical only
+// if that gives exactly the numbers of the two setters.
+TEST(ChangeTracking, SettingAWorldPoseAtOnceGivesTheNumbersOfTheTwoSetters) {
+  TestWorld w;
+  const Vec3 p{0.3f, -1.7f, 2.9f};
+  const Quat q = Quat::Euler({33, -71, 12});
+  for (const Vec3& parentScale : {Vec3{1, 1, 1}, Vec3{2, 0.5f, 3}}) {
+    SceneObject* top = w.Add("Top", nullptr, {1, 2, 3});
+    top->SetLocalRotation(Quat::Euler({10, 20, 30}));
+    top->SetLocalScale(parentScale);
+    SceneObject* twoCalls = w.Add("TwoCalls", top, {0, 1, 0});
+    SceneObject* oneCall = w.Add("OneCall", top, {0, 1, 0});
+    twoCalls->SetPosition(p);
+    twoCalls->SetRotation(q);
+    oneCall->SetWorldPose(p, q);
+    EXPECT_TRUE(oneCall->localPosition() == twoCalls->localPosition());
+    EXPECT_TRUE(oneCall->localRotation() == twoCalls->localRotation());
+    SceneObject* root = w.Add("Root");
+    root->SetWorldPose(p, q);
+    EXPECT_TRUE(root->localPosition() == p && root->localRotation() == q);
   }
 }
 

@@ -238,4 +238,15 @@ TEST(FrameLoop, ANonFinitePoseStopsThePhysicsOnTheStepItAppears) {
   wheel->SetLocalScale({1, std::numeric_limits<float>::infinity(), 1});
   b.Frames(2);
   EXPECT_EQ(b.runtime.fault(), "step 3: Cart/Wheel: scale is (1, inf, 1), not finite");
+
+  // Of two at once, the first in hierarchy order is named, not the first
+  // the scene happens to store.
+  TestWorld c;
+  SceneObject* first = c.Add("First");
+  SceneObject* second = c.Add("Second");
+  SceneObject* inner = c.Add("Inner", first);
+  c.Frames(3);
+  for (SceneObject* o : {second, inner}) o->SetLocalScale({1, std::numeric_limits<float>::infinity(), 1});
+  c.Frames(2);
+  EXPECT_EQ(c.runtime.fault(), "step 3: First/Inner: scale is (1, inf, 1), not finite");
 }
