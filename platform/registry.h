@@ -3,9 +3,9 @@
 // types explicitly (no static initialisers, which static libraries drop).
 
 #include <functional>
-#include <unordered_map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/component.h"
