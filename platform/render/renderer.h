@@ -60,6 +60,13 @@ class SceneRenderer {
   bool fitShadows = true;
   // Keep last frame's shadow map while nothing it is drawn from changes.
   bool reuseShadows = true;
+  // Cut round shapes only as finely as their size on screen (and in the
+  // shadow map) needs (off: every one at the full cut).
+  bool fitDetail = true;
+  // Draw what covers much of the screen (floors, walls) after the rest, so
+  // that what stands in front hides its pixels before they are lit (off:
+  // hierarchy order).
+  bool backdropsLast = true;
 
  private:
   struct Impl;
