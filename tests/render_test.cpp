@@ -191,18 +191,18 @@ TEST_F(Offscreen, FittedShadowsDrawWhatTheWholeMapDraws) {
   }
 }
 
-// Cutting round shapes for their size on screen and drawing the floors and
-// walls last spare most of a crowded level's triangles and lit pixels, and
-// leave the picture as it was bar outline and shadow-edge pixels.
-TEST_F(Offscreen, FittedDetailAndBackdropsLastKeepThePicture) {
+// Cutting round shapes for their size on screen and drawing nearest first
+// spare most of a crowded level's triangles and lit pixels, and leave the
+// picture as it was bar outline and shadow-edge pixels.
+TEST_F(Offscreen, FittedDetailAndNearestFirstKeepThePicture) {
   testing_world::LevelPlay p("door", "door_crash.txt", true, 1, {static_cast<float>(kW), static_cast<float>(kH)});
   plat::render::SceneRenderer& r = view_.renderer();
   for (int frame : {1, 340}) {
     p.Until(frame);
-    r.fitDetail = r.backdropsLast = false;
+    r.fitDetail = r.nearestFirst = false;
     const Image plain = Draw(p.scene());
     const int allTriangles = r.stats().triangles;
-    r.fitDetail = r.backdropsLast = true;
+    r.fitDetail = r.nearestFirst = true;
     const Image fitted = Draw(p.scene());
     EXPECT_LT(r.stats().triangles * 2, allTriangles) << "frame " << frame;
     EXPECT_LT(Changed(plain, fitted) * 200, plain.rgba.size() / 4) << "under half a per cent changed, frame " << frame;

@@ -490,6 +490,7 @@ struct SceneRenderer::Impl {
   std::vector<uint32_t> casterOrder;
   std::vector<uint32_t> drawOrder;
   std::vector<unsigned char> backdrop;
+  std::vector<float> drawDepth;
   std::vector<Item> reorderedItems;
   std::vector<Instance> reorderedInstances;
   std::vector<ShadowItem> reorderedBounds;
@@ -552,14 +553,16 @@ struct SceneRenderer::Impl {
       glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
     }
   }
+  // Neighbours drawn with one call.
+  static bool SameRun(const Item& a, const Item& b, bool textured) {
+    return a.mesh == b.mesh && a.closed == b.closed && (!textured || a.texture == b.texture);
+  }
   // `list`'s instances start at `first` in the instance buffer.
   template <class Each>
   void DrawRuns(const std::vector<Item>& list, size_t first, bool textured, Each&& eachRun) {
     for (size_t i = 0; i < list.size();) {
       size_t j = i + 1;
-      while (j < list.size() && list[j].mesh == list[i].mesh && list[j].closed == list[i].closed &&
-             (!textured || list[j].texture == list[i].texture))
-        ++j;
+      while (j < list.size() && SameRun(list[i], list[j], textured)) ++j;
       GpuMesh& g = *list[i].mesh;
       eachRun(list[i]);
       glBindVertexArray(g.vao);
@@ -748,11 +751,12 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
       }
     }
   }
-  // The floor, the walls, the table: drawn last, so that the depth of what
-  // stands in front of them already hides most of their pixels, which then
-  // skip the lighting. Opaque surfaces end up the same in any order; only
-  // exactly coincident faces could change hands, and no level relies on it.
-  if (backdropsLast && view.valid) {
+  // Drawn nearest first, so that what is hidden behind is dropped by its
+  // depth before it is lit: the floor, the walls, the table after the rest,
+  // and the members of a run of one mesh (a pile of boxes) in order of
+  // distance. Opaque surfaces end up the same in any order; only exactly
+  // coincident faces could change hands, and no level relies on that.
+  if (nearestFirst && view.valid) {
     std::vector<uint32_t>& order = m.drawOrder;
     order.clear();
     m.backdrop.assign(items.size(), 0);
@@ -760,11 +764,25 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
       if (ScreenShare(view.viewProj, m.bounds[i].bounds) > kBackdropShare) m.backdrop[i] = 1;
       else order.push_back(i);
     }
-    if (order.size() != items.size()) {
-      for (uint32_t i = 0; i < items.size(); ++i)
-        if (m.backdrop[i]) order.push_back(i);
-      m.Reorder(order);
+    for (uint32_t i = 0; i < items.size(); ++i)
+      if (m.backdrop[i]) order.push_back(i);
+    const Vec3 ahead = view.rotation * Vec3::Forward();
+    std::vector<float>& depth = m.drawDepth;
+    depth.resize(items.size());
+    for (uint32_t i = 0; i < items.size(); ++i)
+      depth[i] = Dot((m.bounds[i].bounds.lo + m.bounds[i].bounds.hi) * 0.5f - view.eye, ahead);
+    bool moved = false;
+    for (size_t a = 0; a < order.size();) {
+      size_t b = a + 1;
+      while (b < order.size() && Impl::SameRun(items[order[a]], items[order[b]], true)) ++b;
+      if (b - a > 1) {
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(a), order.begin() + static_cast<std::ptrdiff_t>(b),
+                         [&](uint32_t x, uint32_t y) { return depth[x] < depth[y]; });
+      }
+      a = b;
     }
+    for (uint32_t i = 0; i < order.size() && !moved; ++i) moved = order[i] != i;
+    if (moved) m.Reorder(order);
   }
   // Meshes whose deformer went away (or whose object did) free their buffers.
   for (auto it = m.deformed.begin(); it != m.deformed.end();) {
@@ -910,11 +928,10 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
-  // With many objects, depth first, colour off: the costly lighting then
-  // runs once per pixel instead of once per overlapping surface (a pile of
-  // boxes overlaps a lot). A few objects overlap little, and drawing them
-  // twice would cost more than it saves.
-  if (items.size() >= kPrePassItems) {
+  // Drawn in hierarchy order, many objects overlap a lot (a pile of boxes):
+  // depth first, colour off, so that the costly lighting runs once per
+  // pixel. Nearest first does that better without drawing twice.
+  if (!nearestFirst && items.size() >= kPrePassItems) {
     glUseProgram(m.depth);
     glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);

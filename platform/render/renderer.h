@@ -63,10 +63,11 @@ class SceneRenderer {
   // Cut round shapes only as finely as their size on screen (and in the
   // shadow map) needs (off: every one at the full cut).
   bool fitDetail = true;
-  // Draw what covers much of the screen (floors, walls) after the rest, so
-  // that what stands in front hides its pixels before they are lit (off:
-  // hierarchy order).
-  bool backdropsLast = true;
+  // Draw nearest first: what covers much of the screen (floors, walls) after
+  // the rest, a run of one mesh in order of distance, so that what stands in
+  // front hides the pixels behind before they are lit (off: hierarchy order,
+  // with a depth pre-pass from 200 objects on).
+  bool nearestFirst = true;
 
  private:
   struct Impl;
