@@ -42,9 +42,12 @@ void BuildBox(MeshData& m, const Vec3& size) {
 // A surface of revolution about y: `profile(t)` gives the ring radius, the
 // height and the normal's (radial, y) parts for t from the bottom (0) to the
 // top (1).
-template <class F>
-void AddRevolution(MeshData& m, int slices, int rings, float uvLength, F profile) {
-  AddPatch(m, slices, rings, [&](float s, float t) {
+// `along(t)` may move the rings along the profile (they stay in order).
+template <class F, class A = float (*)(float)>
+void AddRevolution(MeshData& m, int slices, int rings, float uvLength, F profile,
+                   A along = [](float t) { return t; }) {
+  AddPatch(m, slices, rings, [&](float s, float ring) {
+    const float t = along(ring);
     float radius, y, nr, ny;
     profile(t, radius, y, nr, ny);
     const float a = s * 2.0f * kPi;
@@ -144,10 +147,25 @@ void BuildSphere(MeshData& m, const Vec3& size, const MeshDetail& detail) {
 void BuildCapsule(MeshData& m, const Vec3& size, const MeshDetail& detail) {
   const float radius = 0.5f * std::min(size.x, size.z);
   const float half = std::max(0.0f, 0.5f * size.y - radius);  // half the straight part
-  // t runs pole to pole: a quarter of the rings per end cap's half, the
+  // t runs pole to pole by length along the profile: the round ends, the
   // straight part in the middle.
   const float total = 2.0f * half + kPi * radius;
-  AddRevolution(m, detail.slices, Rings(detail.slices, 24), size.y, [&](float t, float& r, float& y, float& nr, float& ny) {
+  // A bendable capsule has its rings evenly along it; a rigid one a quarter
+  // of its slices over each round end, as on a sphere, and no joint along
+  // its straight part.
+  const int perEnd = std::max(2, detail.slices / 4);
+  const bool straight = half > 0.0f;
+  const int rings = detail.deformable ? Rings(detail.slices, 24) : 2 * perEnd + (straight ? 1 : 0);
+  const float endShare = total > 0.0f ? 0.5f * kPi * radius / total : 0.5f;
+  auto along = [&](float ring) {
+    if (detail.deformable) return ring;
+    const float j = ring * static_cast<float>(rings);
+    const float e = static_cast<float>(perEnd);
+    if (j <= e) return j / e * endShare;
+    if (j >= static_cast<float>(rings) - e) return 1.0f - (static_cast<float>(rings) - j) / e * endShare;
+    return endShare + (j - e) * (1.0f - 2.0f * endShare);
+  };
+  AddRevolution(m, detail.slices, rings, size.y, [&](float t, float& r, float& y, float& nr, float& ny) {
     const float arc = 0.5f * kPi * radius;  // length of one end's quarter arc
     const float d = t * total;
     float phi;
@@ -164,7 +182,7 @@ void BuildCapsule(MeshData& m, const Vec3& size, const MeshDetail& detail) {
     }
     r = std::max(0.0f, radius * std::cos(phi)); y = cy + radius * std::sin(phi);
     nr = std::cos(phi); ny = std::sin(phi);
-  });
+  }, along);
   // Round ends even when x and z differ: stretch across only.
   const float d = 2.0f * radius;
   if (d > 0.0f) Fit(m, {size.x / d, 1.0f, size.z / d});

@@ -338,17 +338,28 @@ Vec3 Mix(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 // As many slices as a round shape's outline needs at its size on screen
 // (`height` pixels high): a far head is a few pixels across, and the
 // triangles it does not need cost the software rasteriser twice, as vertices
-// and as partly covered pixel blocks.
-int SlicesOnScreen(const ViewSetup& view, int height, const Aabb& box) {
+// and as partly covered pixel blocks. `round` is the radius of its curve
+// (not of its length), `box` its world bounds.
+int SlicesOnScreen(const ViewSetup& view, int height, float round, const Aabb& box) {
   if (!view.valid) return kFullSlices;
   const Vec3 centre = (box.lo + box.hi) * 0.5f;
-  const float radius = Length(box.hi - box.lo) * 0.5f;
   // The nearest the shape comes to the camera, along its view axis.
-  const float depth = Dot(centre - view.eye, view.rotation * Vec3::Forward()) - radius;
+  const float depth = Dot(centre - view.eye, view.rotation * Vec3::Forward()) - Length(box.hi - box.lo) * 0.5f;
   if (!(depth > view.nearClip)) return kFullSlices;
   const float focal = 0.5f * static_cast<float>(height) / std::tan(view.fieldOfView * 0.5f * 0.017453292519943295f);
   // Half as much again for the stretch toward the edges of the view.
-  return SlicesForRadius(1.5f * radius * focal / depth);
+  return SlicesForRadius(1.5f * round * focal / depth);
+}
+
+// The radius of a round shape's curve: half the middle one of its three
+// sides (a capsule's or a post's width, not its length; a wheel's
+// diameter, not its width).
+float RoundRadius(const Vec3& size, const Vec3& scale) {
+  float a = std::fabs(size.x * scale.x), b = std::fabs(size.y * scale.y), c = std::fabs(size.z * scale.z);
+  if (a > b) std::swap(a, b);
+  if (b > c) std::swap(b, c);
+  if (a > b) std::swap(a, b);
+  return 0.5f * b;
 }
 
 // The share of the screen the box's outline on it covers, at most 1; 1 for
@@ -720,9 +731,10 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
         } else if (fitDetail &&
                    (kind == MeshKind::kSphere || kind == MeshKind::kCapsule || kind == MeshKind::kCylinder)) {
           const Aabb box = TransformBounds(model, mr->size * -0.5f, mr->size * 0.5f);
-          mesh = m.CachedMesh(m.lastMesh[0], kind, mr->size, SlicesOnScreen(view, height, box));
-          const float radius = Length(box.hi - box.lo) * 0.5f;
-          shadowMesh = m.CachedMesh(m.lastMesh[1], kind, mr->size, SlicesForRadius(radius / shadowTexel));
+          const float round = RoundRadius(mr->size, s);
+          mesh = m.CachedMesh(m.lastMesh[0], kind, mr->size, SlicesOnScreen(view, height, round, box));
+          // Within a quarter texel: a near wall shows a texel over a few pixels.
+          shadowMesh = m.CachedMesh(m.lastMesh[1], kind, mr->size, SlicesForRadius(2.0f * round / shadowTexel));
         } else {
           mesh = shadowMesh = m.CachedMesh(m.lastMesh[0], kind, mr->size, kFullSlices);
         }
