@@ -128,6 +128,7 @@ void Fps(benchmark::State& state, double threadCpuStart) {
   const plat::render::RenderStats& stats = TheRig().view.renderer().stats();
   state.counters["casters"] = stats.shadowCasters;
   state.counters["shadow_texels"] = stats.shadowTexels;
+  state.counters["triangles"] = stats.triangles;
 }
 
 // A whole frame: the game's frame loop, then drawing it.

@@ -191,6 +191,24 @@ TEST_F(Offscreen, FittedShadowsDrawWhatTheWholeMapDraws) {
   }
 }
 
+// Cutting round shapes for their size on screen and drawing nearest first
+// spare most of a crowded level's triangles and lit pixels, and leave the
+// picture as it was bar outline and shadow-edge pixels.
+TEST_F(Offscreen, FittedDetailAndNearestFirstKeepThePicture) {
+  testing_world::LevelPlay p("door", "door_crash.txt", true, 1, {static_cast<float>(kW), static_cast<float>(kH)});
+  plat::render::SceneRenderer& r = view_.renderer();
+  for (int frame : {1, 340}) {
+    p.Until(frame);
+    r.fitDetail = r.nearestFirst = false;
+    const Image plain = Draw(p.scene());
+    const int allTriangles = r.stats().triangles;
+    r.fitDetail = r.nearestFirst = true;
+    const Image fitted = Draw(p.scene());
+    EXPECT_LT(r.stats().triangles * 2, allTriangles) << "frame " << frame;
+    EXPECT_LT(Changed(plain, fitted) * 200, plain.rgba.size() / 4) << "under half a per cent changed, frame " << frame;
+  }
+}
+
 TEST(ShadowPlan, CastersAreThoseThatCanDarkenWhatIsSeen) {
   using plat::render::Aabb;
   // A camera 10 m back and 6 m up, looking down at the origin; the default sun.
@@ -399,9 +417,12 @@ TEST(RenderMeshes, ShapesFillTheirSizeAndFaceOutward) {
       {MeshKind::kPlane, {10, 1, 4}, {10, 0, 4}},
       {MeshKind::kGrid, {2, 1, 2}, {2, 0, 2}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.kind) << " " << plat::FormatVec3(c.size));
-    const plat::render::MeshData m = plat::render::BuildMesh(c.kind, c.size);
+  // The full cut a deformer needs, and the coarsest a rigid shape gets.
+  for (const Case& c : cases)
+  for (const plat::render::MeshDetail detail : {plat::render::MeshDetail{}, plat::render::MeshDetail{8, false}}) {
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.kind) << " " << plat::FormatVec3(c.size) << " cut "
+                                      << detail.slices);
+    const plat::render::MeshData m = plat::render::BuildMesh(c.kind, c.size, detail);
     ASSERT_FALSE(m.indices.empty());
     const Vec3 extent = m.boundsMax - m.boundsMin;
     EXPECT_NEAR(extent.x, c.bounds.x, 1e-3f);
@@ -425,6 +446,28 @@ TEST(RenderMeshes, ShapesFillTheirSizeAndFaceOutward) {
   bool capAlongX = false;
   for (const auto& v : wheel.vertices) capAlongX |= std::fabs(v.normal.x) > 0.999f && std::fabs(v.position.x) > 0.07f;
   EXPECT_TRUE(capAlongX);
+}
+
+// Fewer slices for what is small on screen, never so few that the outline
+// strays half a pixel from the true curve.
+TEST(RenderMeshes, RoundShapesAreCutForTheirSizeOnScreen) {
+  const struct {
+    float pixels;
+    int slices;
+  } cases[] = {{-1, 8}, {0, 8}, {6, 8}, {7, 12}, {14, 12}, {15, 16}, {25, 16}, {27, 24}, {58, 24}, {59, 32},
+               {1e6f, 32}, {std::nanf(""), 32}};
+  for (const auto& c : cases) EXPECT_EQ(plat::render::SlicesForRadius(c.pixels), c.slices) << c.pixels;
+  // A rigid cylinder needs no rings along its side: the same surface in far
+  // fewer triangles than a bendable one.
+  const Vec3 post{0.3f, 4, 0.3f};
+  const auto rigid = plat::render::BuildMesh(plat::render::MeshKind::kCylinder, post, {32, false});
+  const auto bendable = plat::render::BuildMesh(plat::render::MeshKind::kCylinder, post);
+  EXPECT_LT(rigid.indices.size() * 4, bendable.indices.size());
+  for (const auto& v : rigid.vertices) {
+    const float radial = std::hypot(v.position.x, v.position.z);  // on the side, or a cap's centre
+    EXPECT_TRUE(std::fabs(radial - 0.15f) < 1e-4f || (radial < 1e-6f && std::fabs(v.position.y) > 1.999f))
+        << plat::FormatVec3(v.position);
+  }
 }
 
 TEST(RenderMeshes, DeformersMoveTheMeshByTheirParameters) {

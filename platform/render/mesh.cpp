@@ -42,9 +42,12 @@ void BuildBox(MeshData& m, const Vec3& size) {
 // A surface of revolution about y: `profile(t)` gives the ring radius, the
 // height and the normal's (radial, y) parts for t from the bottom (0) to the
 // top (1).
-template <class F>
-void AddRevolution(MeshData& m, int slices, int rings, float uvLength, F profile) {
-  AddPatch(m, slices, rings, [&](float s, float t) {
+// `along(t)` may move the rings along the profile (they stay in order).
+template <class F, class A = float (*)(float)>
+void AddRevolution(MeshData& m, int slices, int rings, float uvLength, F profile,
+                   A along = [](float t) { return t; }) {
+  AddPatch(m, slices, rings, [&](float s, float ring) {
+    const float t = along(ring);
     float radius, y, nr, ny;
     profile(t, radius, y, nr, ny);
     const float a = s * 2.0f * kPi;
@@ -97,18 +100,18 @@ void AxisToZ(MeshData& m) {
   }
 }
 
-void BuildCylinder(MeshData& m, const Vec3& size) {
+void BuildCylinder(MeshData& m, const Vec3& size, const MeshDetail& detail) {
   int axis = 1;
   if (size.y == size.z && size.x != size.y) axis = 0;
   if (size.x == size.y && size.z != size.x) axis = 2;
   const float height = axis == 0 ? size.x : axis == 2 ? size.z : size.y;
   // Rings along the height, so a bend or a bulge has joints to work with.
-  AddRevolution(m, 32, 12, height, [](float t, float& r, float& y, float& nr, float& ny) {
+  AddRevolution(m, detail.slices, detail.deformable ? 12 : 1, height, [](float t, float& r, float& y, float& nr, float& ny) {
     r = 0.5f; y = t - 0.5f; nr = 1.0f; ny = 0.0f;
   });
   const size_t capStart = m.vertices.size();
-  AddCap(m, 32, 0.5f, true);
-  AddCap(m, 32, -0.5f, false);
+  AddCap(m, detail.slices, 0.5f, true);
+  AddCap(m, detail.slices, -0.5f, false);
   if (axis == 0) {
     AxisToX(m);
   } else if (axis == 2) {
@@ -123,22 +126,46 @@ void BuildCylinder(MeshData& m, const Vec3& size) {
   }
 }
 
-void BuildSphere(MeshData& m, const Vec3& size) {
-  AddRevolution(m, 32, 20, 1.0f, [](float t, float& r, float& y, float& nr, float& ny) {
+// Rings in proportion to the slices, as the full cut has them; an even
+// number, so that a ring runs round the middle and the shape keeps its width.
+int Rings(int slices, int full) {
+  const int rings = std::max(4, (slices * full + kFullSlices - 1) / kFullSlices);
+  return rings + rings % 2;
+}
+
+void BuildSphere(MeshData& m, const Vec3& size, const MeshDetail& detail) {
+  AddRevolution(m, detail.slices, Rings(detail.slices, 20), 1.0f, [](float t, float& r, float& y, float& nr, float& ny) {
     const float phi = (t - 0.5f) * kPi;
-    r = 0.5f * std::cos(phi); y = 0.5f * std::sin(phi);
+    // At the poles cos rounds to a hair below zero, which would turn the
+    // last ring's slivers inside out.
+    r = std::max(0.0f, 0.5f * std::cos(phi)); y = 0.5f * std::sin(phi);
     nr = std::cos(phi); ny = std::sin(phi);
   });
   Fit(m, size);
 }
 
-void BuildCapsule(MeshData& m, const Vec3& size) {
+void BuildCapsule(MeshData& m, const Vec3& size, const MeshDetail& detail) {
   const float radius = 0.5f * std::min(size.x, size.z);
   const float half = std::max(0.0f, 0.5f * size.y - radius);  // half the straight part
-  // t runs pole to pole: a quarter of the rings per end cap's half, the
+  // t runs pole to pole by length along the profile: the round ends, the
   // straight part in the middle.
   const float total = 2.0f * half + kPi * radius;
-  AddRevolution(m, 32, 24, size.y, [&](float t, float& r, float& y, float& nr, float& ny) {
+  // A bendable capsule has its rings evenly along it; a rigid one a quarter
+  // of its slices over each round end, as on a sphere, and no joint along
+  // its straight part.
+  const int perEnd = std::max(2, detail.slices / 4);
+  const bool straight = half > 0.0f;
+  const int rings = detail.deformable ? Rings(detail.slices, 24) : 2 * perEnd + (straight ? 1 : 0);
+  const float endShare = total > 0.0f ? 0.5f * kPi * radius / total : 0.5f;
+  auto along = [&](float ring) {
+    if (detail.deformable) return ring;
+    const float j = ring * static_cast<float>(rings);
+    const float e = static_cast<float>(perEnd);
+    if (j <= e) return j / e * endShare;
+    if (j >= static_cast<float>(rings) - e) return 1.0f - (static_cast<float>(rings) - j) / e * endShare;
+    return endShare + (j - e) * (1.0f - 2.0f * endShare);
+  };
+  AddRevolution(m, detail.slices, rings, size.y, [&](float t, float& r, float& y, float& nr, float& ny) {
     const float arc = 0.5f * kPi * radius;  // length of one end's quarter arc
     const float d = t * total;
     float phi;
@@ -153,9 +180,9 @@ void BuildCapsule(MeshData& m, const Vec3& size) {
       phi = 0.0f;
       cy = -half + (d - arc);
     }
-    r = radius * std::cos(phi); y = cy + radius * std::sin(phi);
+    r = std::max(0.0f, radius * std::cos(phi)); y = cy + radius * std::sin(phi);
     nr = std::cos(phi); ny = std::sin(phi);
-  });
+  }, along);
   // Round ends even when x and z differ: stretch across only.
   const float d = 2.0f * radius;
   if (d > 0.0f) Fit(m, {size.x / d, 1.0f, size.z / d});
@@ -181,15 +208,26 @@ MeshKind ParseMeshKind(const std::string& name) {
   return MeshKind::kUnknown;
 }
 
-MeshData BuildMesh(MeshKind kind, const Vec3& size) {
+int SlicesForRadius(float pixels) {
+  // A chord of a circle of radius r cut in n strays r (1 - cos(pi / n)),
+  // about r pi^2 / (2 n^2), from the curve.
+  for (int n : {8, 12, 16, 24}) {
+    const float stray = pixels * (1.0f - std::cos(kPi / static_cast<float>(n)));
+    if (stray <= 0.5f) return n;
+  }
+  return kFullSlices;
+}
+
+MeshData BuildMesh(MeshKind kind, const Vec3& size, MeshDetail detail) {
   MeshData m;
+  detail.slices = std::clamp(detail.slices, 3, kFullSlices);
   switch (kind) {
     case MeshKind::kBox: BuildBox(m, size); break;
-    case MeshKind::kSphere: BuildSphere(m, size); break;
-    case MeshKind::kCapsule: BuildCapsule(m, size); break;
-    case MeshKind::kCylinder: BuildCylinder(m, size); break;
+    case MeshKind::kSphere: BuildSphere(m, size, detail); break;
+    case MeshKind::kCapsule: BuildCapsule(m, size, detail); break;
+    case MeshKind::kCylinder: BuildCylinder(m, size, detail); break;
     case MeshKind::kPlane: BuildFlat(m, size, 1); break;
-    case MeshKind::kGrid: BuildFlat(m, size, 48); break;
+    case MeshKind::kGrid: BuildFlat(m, size, detail.deformable ? 48 : 1); break;
     case MeshKind::kUnknown: break;
   }
   RecomputeBounds(m);

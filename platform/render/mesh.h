@@ -36,7 +36,20 @@ struct MeshData {
 enum class MeshKind { kBox, kSphere, kCapsule, kCylinder, kPlane, kGrid, kUnknown };
 MeshKind ParseMeshKind(const std::string& name);
 
-MeshData BuildMesh(MeshKind kind, const Vec3& size);
+// How finely a shape is cut. A round shape has `slices` around its axis
+// (and rings in proportion); a deformer needs the full cut, and inner joints
+// along a cylinder's straight side and across a grid, which a rigid shape
+// does without: the same surface with fewer, longer triangles.
+constexpr int kFullSlices = 32;
+struct MeshDetail {
+  int slices = kFullSlices;
+  bool deformable = true;
+};
+MeshData BuildMesh(MeshKind kind, const Vec3& size, MeshDetail detail = {});
+
+// The fewest slices (of 8, 12, 16, 24, 32) that keep the outline of a round
+// shape `pixels` in radius on screen within half a pixel of the true curve.
+int SlicesForRadius(float pixels);
 
 // Smooth normals from the triangles, after a deformer moved the vertices.
 void RecomputeNormals(MeshData& mesh);

@@ -21,6 +21,9 @@ namespace plat::render {
 
 namespace {
 
+// The shadow map covers this many metres either side of its centre.
+constexpr float kShadowHalfWidth = 18.0f;
+
 // Objects drawn from which a depth pre-pass pays for itself.
 constexpr size_t kPrePassItems = 200;
 
@@ -56,7 +59,11 @@ void main() {
 }
 )";
 
-const char* kLitFs = R"(#version 300 es
+// Built in variants (see LitSource): TEXTURED samples the object's texture,
+// SHADOWS reads the shadow map. The software rasteriser runs every line of
+// a shader for every pixel block whatever its branches say, so what a
+// surface does not need is compiled out rather than skipped.
+const char* kLitFs = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec3 vWorld;
@@ -66,10 +73,9 @@ in vec3 vColor;
 in vec4 vLight;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
+uniform float uShadowSize;
 // The part of the map this frame drew; anything outside it is lit.
 uniform vec4 uShadowRect;
-uniform float uShadows;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSunShine;
@@ -78,22 +84,29 @@ uniform vec3 uHorizon;
 uniform vec3 uEye;
 out vec4 outColor;
 float Lit() {
-  if (uShadows < 0.5) return 1.0;
+#ifdef SHADOWS
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= uShadowRect.x || p.x >= uShadowRect.z || p.y <= uShadowRect.y || p.y >= uShadowRect.w ||
       p.z >= 1.0)
     return 1.0;
   float s = 0.0;
   for (int i = 0; i < 4; ++i) {
-    vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * uShadowTexel;
+    vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) / uShadowSize;
     s += texture(uShadowMap, vec3(p.xy + o, p.z - 0.0015));
   }
   return s * 0.25;
+#else
+  return 1.0;
+#endif
 }
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
+#ifdef TEXTURED
   vec3 base = vColor * texture(uTexture, vUv).rgb;
+#else
+  vec3 base = vColor;
+#endif
   float sun = max(dot(n, uSunDir), 0.0) * Lit();
   vec3 ground = vec3(0.32, 0.3, 0.26);
   vec3 ambient = mix(ground, uSky, 0.5 + 0.5 * n.y) * 0.55;
@@ -107,6 +120,14 @@ void main() {
   outColor = vec4(mix(colour, uHorizon, fog), 1.0);
 }
 )";
+
+// The lit fragment shader with its variant's switches.
+std::string LitSource(bool textured, bool shadows) {
+  std::string src = "#version 300 es\n";
+  if (textured) src += "#define TEXTURED 1\n";
+  if (shadows) src += "#define SHADOWS 1\n";
+  return src + kLitFs;
+}
 
 const char* kDepthVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
@@ -314,6 +335,53 @@ struct BillboardVertex {
 
 Vec3 Mix(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 
+// As many slices as a round shape's outline needs at its size on screen
+// (`height` pixels high): a far head is a few pixels across, and the
+// triangles it does not need cost the software rasteriser twice, as vertices
+// and as partly covered pixel blocks. `round` is the radius of its curve
+// (not of its length), `box` its world bounds.
+int SlicesOnScreen(const ViewSetup& view, int height, float round, const Aabb& box) {
+  if (!view.valid) return kFullSlices;
+  const Vec3 centre = (box.lo + box.hi) * 0.5f;
+  // The nearest the shape comes to the camera, along its view axis.
+  const float depth = Dot(centre - view.eye, view.rotation * Vec3::Forward()) - Length(box.hi - box.lo) * 0.5f;
+  if (!(depth > view.nearClip)) return kFullSlices;
+  const float focal = 0.5f * static_cast<float>(height) / std::tan(view.fieldOfView * 0.5f * 0.017453292519943295f);
+  // Half as much again for the stretch toward the edges of the view.
+  return SlicesForRadius(1.5f * round * focal / depth);
+}
+
+// The radius of a round shape's curve: half the middle one of its three
+// sides (a capsule's or a post's width, not its length; a wheel's
+// diameter, not its width).
+float RoundRadius(const Vec3& size, const Vec3& scale) {
+  float a = std::fabs(size.x * scale.x), b = std::fabs(size.y * scale.y), c = std::fabs(size.z * scale.z);
+  if (a > b) std::swap(a, b);
+  if (b > c) std::swap(b, c);
+  if (a > b) std::swap(a, b);
+  return 0.5f * b;
+}
+
+// The share of the screen the box's outline on it covers, at most 1; 1 for
+// a box that reaches behind the camera.
+float ScreenShare(const Mat4& viewProj, const Aabb& box) {
+  float x0 = 1.0f, y0 = 1.0f, x1 = -1.0f, y1 = -1.0f;
+  for (int k = 0; k < 8; ++k) {
+    const Vec4 c = viewProj * Vec4{(k & 1) ? box.hi.x : box.lo.x, (k & 2) ? box.hi.y : box.lo.y,
+                                   (k & 4) ? box.hi.z : box.lo.z, 1.0f};
+    if (!(c.w > 1e-4f)) return 1.0f;
+    x0 = std::min(x0, c.x / c.w), x1 = std::max(x1, c.x / c.w);
+    y0 = std::min(y0, c.y / c.w), y1 = std::max(y1, c.y / c.w);
+  }
+  const float w = std::clamp(x1, -1.0f, 1.0f) - std::clamp(x0, -1.0f, 1.0f);
+  const float h = std::clamp(y1, -1.0f, 1.0f) - std::clamp(y0, -1.0f, 1.0f);
+  return w > 0.0f && h > 0.0f ? w * h * 0.25f : 0.0f;
+}
+
+// Objects whose outline covers more of the screen than this are drawn after
+// the rest.
+constexpr float kBackdropShare = 0.25f;
+
 }  // namespace
 
 ViewSetup ComputeView(Scene& scene, float aspect) {
@@ -334,8 +402,10 @@ ViewSetup ComputeView(Scene& scene, float aspect) {
 
 struct SceneRenderer::Impl {
   AssetReaderPtr assets;
-  GLuint lit = 0, depth = 0, sky = 0, billboard = 0;
-  std::map<std::string, GLint> litLoc;
+  // The lit shader's variants: [textured][shadowed].
+  GLuint lit[2][2] = {{0, 0}, {0, 0}};
+  GLuint depth = 0, sky = 0, billboard = 0;
+
   GLuint white = 0;
   GLuint shadowTex = 0, shadowFbo = 0;
   int shadowSize = 1024;
@@ -400,18 +470,23 @@ struct SceneRenderer::Impl {
     return t;
   }
 
-  GpuMesh* StaticMesh(MeshKind kind, const Vec3& size) {
+  GpuMesh* StaticMesh(MeshKind kind, const Vec3& size, int slices) {
     char key[96];
-    std::snprintf(key, sizeof key, "%d %.6g %.6g %.6g", static_cast<int>(kind), size.x, size.y, size.z);
+    std::snprintf(key, sizeof key, "%d %.6g %.6g %.6g %d", static_cast<int>(kind), size.x, size.y, size.z, slices);
     auto it = meshes.find(key);
     if (it != meshes.end()) return &it->second;
     GpuMesh& g = meshes[key];
-    Upload(g, BuildMesh(kind, size), GL_STATIC_DRAW);
+    Upload(g, BuildMesh(kind, size, MeshDetail{slices, false}), GL_STATIC_DRAW);
     return &g;
   }
 
   struct Item {
     GpuMesh* mesh;
+    // What it casts into the shadow map: as fine as the map's texels need,
+    // which may be coarser or finer than the view needs. Both cuts are
+    // within a texel of the shape, far inside the depth bias, so neither
+    // shadows the other.
+    GpuMesh* shadowMesh;
     GLuint texture;
     // A solid that shows only its outside: the shadow pass may skip the
     // faces turned away from the sun, which its front faces always hide.
@@ -424,23 +499,50 @@ struct SceneRenderer::Impl {
   ShadowPlan plan;
   std::vector<Item> casters;  // their instances follow the items' in `instances`
   std::vector<uint32_t> casterOrder;
+  std::vector<uint32_t> drawOrder;
+  std::vector<unsigned char> backdrop;
+  std::vector<float> drawDepth;
+  std::vector<Item> reorderedItems;
+  std::vector<Instance> reorderedInstances;
+  std::vector<ShadowItem> reorderedBounds;
+
+  // Puts the items (with their instances and bounds) in `order`.
+  void Reorder(const std::vector<uint32_t>& order) {
+    reorderedItems.clear();
+    reorderedInstances.clear();
+    reorderedBounds.clear();
+    for (uint32_t i : order) {
+      reorderedItems.push_back(items[i]);
+      reorderedInstances.push_back(instances[i]);
+      reorderedBounds.push_back(bounds[i]);
+    }
+    items.swap(reorderedItems);
+    instances.swap(reorderedInstances);
+    bounds.swap(reorderedBounds);
+  }
   // What the shadow map was last drawn from: drawn again only when it changes.
   std::vector<unsigned char> shadowKey, lastShadowKey;
-  // The last static mesh and texture looked up: neighbours in the hierarchy
-  // usually share them, and the look-ups cost more than the drawing.
-  MeshKind lastKind = MeshKind::kUnknown;
-  Vec3 lastSize;
-  GpuMesh* lastMesh = nullptr;
+  // The last static meshes (one for the view, one for the shadow map) and
+  // texture looked up: neighbours in the hierarchy usually share them, and
+  // the look-ups cost more than the drawing.
+  struct LastMesh {
+    MeshKind kind = MeshKind::kUnknown;
+    Vec3 size;
+    int slices = 0;
+    GpuMesh* mesh = nullptr;
+  };
+  LastMesh lastMesh[2];
   std::string lastTextureName;
   GLuint lastTexture = 0;
 
-  GpuMesh* CachedMesh(MeshKind kind, const Vec3& size) {
-    if (!lastMesh || kind != lastKind || !(size == lastSize)) {
-      lastMesh = StaticMesh(kind, size);
-      lastKind = kind;
-      lastSize = size;
+  GpuMesh* CachedMesh(LastMesh& last, MeshKind kind, const Vec3& size, int slices) {
+    if (!last.mesh || kind != last.kind || !(size == last.size) || slices != last.slices) {
+      last.mesh = StaticMesh(kind, size, slices);
+      last.kind = kind;
+      last.size = size;
+      last.slices = slices;
     }
-    return lastMesh;
+    return last.mesh;
   }
   GLuint CachedTexture(const std::string& name) {
     if (lastTexture == 0 || name != lastTextureName) {
@@ -462,14 +564,16 @@ struct SceneRenderer::Impl {
       glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
     }
   }
+  // Neighbours drawn with one call.
+  static bool SameRun(const Item& a, const Item& b, bool textured) {
+    return a.mesh == b.mesh && a.closed == b.closed && (!textured || a.texture == b.texture);
+  }
   // `list`'s instances start at `first` in the instance buffer.
   template <class Each>
   void DrawRuns(const std::vector<Item>& list, size_t first, bool textured, Each&& eachRun) {
     for (size_t i = 0; i < list.size();) {
       size_t j = i + 1;
-      while (j < list.size() && list[j].mesh == list[i].mesh && list[j].closed == list[i].closed &&
-             (!textured || list[j].texture == list[i].texture))
-        ++j;
+      while (j < list.size() && SameRun(list[i], list[j], textured)) ++j;
       GpuMesh& g = *list[i].mesh;
       eachRun(list[i]);
       glBindVertexArray(g.vao);
@@ -487,7 +591,9 @@ SceneRenderer::~SceneRenderer() = default;
 bool SceneRenderer::Init(AssetReaderPtr assets, std::string& error) {
   Impl& m = *impl_;
   m.assets = std::move(assets);
-  if (!(m.lit = Link(kLitVs, kLitFs, error))) return false;
+  for (int t = 0; t < 2; ++t)
+    for (int sh = 0; sh < 2; ++sh)
+      if (!(m.lit[t][sh] = Link(kLitVs, LitSource(t != 0, sh != 0).c_str(), error))) return false;
   if (!(m.depth = Link(kDepthVs, kDepthFs, error))) return false;
   if (!(m.sky = Link(kSkyVs, kSkyFs, error))) return false;
   if (!(m.billboard = Link(kBillboardVs, kBillboardFs, error))) return false;
@@ -552,11 +658,11 @@ void SceneRenderer::Shutdown() {
   if (m.instanceVbo) glDeleteBuffers(1, &m.instanceVbo), m.instanceVbo = 0;
   m.instanceBytes = 0;
   m.lastShadowKey.clear();
-  m.lastMesh = nullptr;
+  m.lastMesh[0] = m.lastMesh[1] = Impl::LastMesh{};
   m.lastTexture = 0;
   for (GLuint* p : {&m.billboardVao, &m.skyVao})
     if (*p) glDeleteVertexArrays(1, p), *p = 0;
-  for (GLuint* p : {&m.lit, &m.depth, &m.sky, &m.billboard})
+  for (GLuint* p : {&m.lit[0][0], &m.lit[0][1], &m.lit[1][0], &m.lit[1][1], &m.depth, &m.sky, &m.billboard})
     if (*p) glDeleteProgram(*p), *p = 0;
 }
 
@@ -598,6 +704,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     Vec3 across, along;  // flat sprites: the object's x and z axes
   };
   std::vector<Sprite> sprites;
+  const float shadowTexel = 2.0f * kShadowHalfWidth / static_cast<float>(m.shadowSize);
   for (SceneObject* o : scene.AllObjects()) {
     if (!o->activeInHierarchy() || o->destroyPending()) continue;
     for (const auto& c : o->components()) {
@@ -609,24 +716,32 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
           continue;
         }
         GpuMesh* mesh = nullptr;
+        GpuMesh* shadowMesh = nullptr;
         const bool deformed = HasDeformers(*o);
+        const Quat r = o->rotation();
+        const Vec3 s = o->lossyScale();
+        const Mat4 model = Trs(o->position(), r, s);
         if (deformed) {
           MeshData data = BuildMesh(kind, mr->size);
           ApplyDeformers(*o, gameTime, data);
           Impl::Dynamic& d = m.deformed[mr->serial()];
           Upload(d.gpu, data, GL_DYNAMIC_DRAW);
           d.lastFrame = m.frame;
-          mesh = &d.gpu;
+          mesh = shadowMesh = &d.gpu;
+        } else if (fitDetail &&
+                   (kind == MeshKind::kSphere || kind == MeshKind::kCapsule || kind == MeshKind::kCylinder)) {
+          const Aabb box = TransformBounds(model, mr->size * -0.5f, mr->size * 0.5f);
+          const float round = RoundRadius(mr->size, s);
+          mesh = m.CachedMesh(m.lastMesh[0], kind, mr->size, SlicesOnScreen(view, height, round, box));
+          // Within a quarter texel: a near wall shows a texel over a few pixels.
+          shadowMesh = m.CachedMesh(m.lastMesh[1], kind, mr->size, SlicesForRadius(2.0f * round / shadowTexel));
         } else {
-          mesh = m.CachedMesh(kind, mr->size);
+          mesh = shadowMesh = m.CachedMesh(m.lastMesh[0], kind, mr->size, kFullSlices);
         }
-        const Quat r = o->rotation();
-        const Vec3 s = o->lossyScale();
-        const Mat4 model = Trs(o->position(), r, s);
         // A mirroring scale turns the windings over.
         const bool closed = !deformed && kind != MeshKind::kPlane && kind != MeshKind::kGrid &&
                             s.x * s.y * s.z > 0.0f;
-        items.push_back({mesh, m.CachedTexture(mr->material.texture), closed});
+        items.push_back({mesh, shadowMesh, m.CachedTexture(mr->material.texture), closed});
         m.bounds.push_back({TransformBounds(model, mesh->lo, mesh->hi), deformed});
         Instance& in = m.instances.emplace_back();
         std::copy(model.m, model.m + 16, in.model);
@@ -647,6 +762,39 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
         }
       }
     }
+  }
+  // Drawn nearest first, so that what is hidden behind is dropped by its
+  // depth before it is lit: the floor, the walls, the table after the rest,
+  // and the members of a run of one mesh (a pile of boxes) in order of
+  // distance. Opaque surfaces end up the same in any order; only exactly
+  // coincident faces could change hands, and no level relies on that.
+  if (nearestFirst && view.valid) {
+    std::vector<uint32_t>& order = m.drawOrder;
+    order.clear();
+    m.backdrop.assign(items.size(), 0);
+    for (uint32_t i = 0; i < items.size(); ++i) {
+      if (ScreenShare(view.viewProj, m.bounds[i].bounds) > kBackdropShare) m.backdrop[i] = 1;
+      else order.push_back(i);
+    }
+    for (uint32_t i = 0; i < items.size(); ++i)
+      if (m.backdrop[i]) order.push_back(i);
+    const Vec3 ahead = view.rotation * Vec3::Forward();
+    std::vector<float>& depth = m.drawDepth;
+    depth.resize(items.size());
+    for (uint32_t i = 0; i < items.size(); ++i)
+      depth[i] = Dot((m.bounds[i].bounds.lo + m.bounds[i].bounds.hi) * 0.5f - view.eye, ahead);
+    bool moved = false;
+    for (size_t a = 0; a < order.size();) {
+      size_t b = a + 1;
+      while (b < order.size() && Impl::SameRun(items[order[a]], items[order[b]], true)) ++b;
+      if (b - a > 1) {
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(a), order.begin() + static_cast<std::ptrdiff_t>(b),
+                         [&](uint32_t x, uint32_t y) { return depth[x] < depth[y]; });
+      }
+      a = b;
+    }
+    for (uint32_t i = 0; i < order.size() && !moved; ++i) moved = order[i] != i;
+    if (moved) m.Reorder(order);
   }
   // Meshes whose deformer went away (or whose object did) free their buffers.
   for (auto it = m.deformed.begin(); it != m.deformed.end();) {
@@ -686,7 +834,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   // as the camera moves.
   Mat4 lightViewProj;
   const bool doShadows = shadows && view.valid && m.shadowFbo && !(anyLight && !sceneSun);
-  const float half = 18.0f;
+  const float half = kShadowHalfWidth;
   ShadowPlan& plan = m.plan;
   m.casters.clear();
   if (doShadows) {
@@ -723,11 +871,11 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     auto solid = [&](uint32_t i) { return items[i].closed && fitShadows; };
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
       if (solid(a) != solid(b)) return solid(a);
-      return std::less<const GpuMesh*>()(items[a].mesh, items[b].mesh);
+      return std::less<const GpuMesh*>()(items[a].shadowMesh, items[b].shadowMesh);
     });
     m.instances.reserve(items.size() + order.size());
     for (uint32_t i : order) {
-      m.casters.push_back({items[i].mesh, items[i].texture, solid(i)});
+      m.casters.push_back({items[i].shadowMesh, items[i].shadowMesh, items[i].texture, solid(i)});
       const Instance copy = m.instances[i];
       m.instances.push_back(copy);
     }
@@ -746,7 +894,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     for (uint32_t i : order) {
       keyed = keyed && !m.bounds[i].selfShadowing;  // a deformed mesh changes every frame
       const bool closed = solid(i);
-      put(&items[i].mesh, sizeof items[i].mesh);
+      put(&items[i].shadowMesh, sizeof items[i].shadowMesh);
       put(&closed, sizeof closed);
       put(m.instances[i].model, sizeof m.instances[i].model);
     }
@@ -788,9 +936,52 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!view.valid) return;
 
-  // Sky first, behind everything, without touching depth.
+  // Meshes. Outward windings turn clockwise on screen in these axes.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  // Drawn in hierarchy order, many objects overlap a lot (a pile of boxes):
+  // depth first, colour off, so that the costly lighting runs once per
+  // pixel. Nearest first does that better without drawing twice.
+  if (!nearestFirst && items.size() >= kPrePassItems) {
+    glUseProgram(m.depth);
+    glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    m.DrawRuns(items, 0, false, [](const Impl::Item&) {});
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+  const int shadowed = doShadows && !plan.empty() ? 1 : 0;
+  for (GLuint program : {m.lit[0][shadowed], m.lit[1][shadowed]}) {
+    glUseProgram(program);
+    glUniformMatrix4fv(m.Loc(program, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
+    glUniformMatrix4fv(m.Loc(program, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+    glUniform1f(m.Loc(program, "uShadowSize"), static_cast<float>(m.shadowSize));
+    glUniform4fv(m.Loc(program, "uShadowRect"), 1, plan.lookup);
+    glUniform3f(m.Loc(program, "uSunDir"), sun.x, sun.y, sun.z);
+    glUniform3f(m.Loc(program, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
+    glUniform3f(m.Loc(program, "uSunShine"), sunShine.x, sunShine.y, sunShine.z);
+    glUniform3f(m.Loc(program, "uSky"), skyColor.x, skyColor.y, skyColor.z);
+    glUniform3f(m.Loc(program, "uHorizon"), horizon.x, horizon.y, horizon.z);
+    glUniform3f(m.Loc(program, "uEye"), view.eye.x, view.eye.y, view.eye.z);
+    glUniform1i(m.Loc(program, "uTexture"), 0);
+    glUniform1i(m.Loc(program, "uShadowMap"), 1);
+  }
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, m.shadowTex);
+  glActiveTexture(GL_TEXTURE0);
+  // Plain surfaces (the white texture) take the variant that reads none.
+  GLuint current = 0;
+  m.DrawRuns(items, 0, true, [&](const Impl::Item& it) {
+    const GLuint program = m.lit[it.texture != m.white ? 1 : 0][shadowed];
+    if (program != current) glUseProgram(current = program);
+    glBindTexture(GL_TEXTURE_2D, it.texture);
+  });
+
+  for (const Impl::Item& it : items) m.stats.triangles += it.mesh->count / 3;
+
+  // The sky after the meshes, at the far plane: it shades only the pixels
+  // they left empty.
   {
-    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glUseProgram(m.sky);
@@ -804,44 +995,9 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     glBindVertexArray(m.skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++m.stats.drawCalls;
-    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
   }
 
-  // Meshes. Outward windings turn clockwise on screen in these axes.
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CW);
-  // With many objects, depth first, colour off: the costly lighting then
-  // runs once per pixel instead of once per overlapping surface (a pile of
-  // boxes overlaps a lot). A few objects overlap little, and drawing them
-  // twice would cost more than it saves.
-  if (items.size() >= kPrePassItems) {
-    glUseProgram(m.depth);
-    glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    m.DrawRuns(items, 0, false, [](const Impl::Item&) {});
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  }
-  glUseProgram(m.lit);
-  glUniformMatrix4fv(m.Loc(m.lit, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
-  glUniformMatrix4fv(m.Loc(m.lit, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
-  glUniform1f(m.Loc(m.lit, "uShadows"), doShadows && !plan.empty() ? 1.0f : 0.0f);
-  glUniform1f(m.Loc(m.lit, "uShadowTexel"), 1.0f / static_cast<float>(m.shadowSize));
-  glUniform4fv(m.Loc(m.lit, "uShadowRect"), 1, plan.lookup);
-  glUniform3f(m.Loc(m.lit, "uSunDir"), sun.x, sun.y, sun.z);
-  glUniform3f(m.Loc(m.lit, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
-  glUniform3f(m.Loc(m.lit, "uSunShine"), sunShine.x, sunShine.y, sunShine.z);
-  glUniform3f(m.Loc(m.lit, "uSky"), skyColor.x, skyColor.y, skyColor.z);
-  glUniform3f(m.Loc(m.lit, "uHorizon"), horizon.x, horizon.y, horizon.z);
-  glUniform3f(m.Loc(m.lit, "uEye"), view.eye.x, view.eye.y, view.eye.z);
-  glUniform1i(m.Loc(m.lit, "uTexture"), 0);
-  glUniform1i(m.Loc(m.lit, "uShadowMap"), 1);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, m.shadowTex);
-  glActiveTexture(GL_TEXTURE0);
-  m.DrawRuns(items, 0, true, [&](const Impl::Item& it) { glBindTexture(GL_TEXTURE_2D, it.texture); });
-  for (const Impl::Item& it : items) m.stats.triangles += it.mesh->count / 3;
 
   // Billboards face the camera; blended over the meshes without writing depth.
   const Vec3 right = view.rotation * Vec3::Right(), up = view.rotation * Vec3::Up();

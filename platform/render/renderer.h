@@ -60,6 +60,14 @@ class SceneRenderer {
   bool fitShadows = true;
   // Keep last frame's shadow map while nothing it is drawn from changes.
   bool reuseShadows = true;
+  // Cut round shapes only as finely as their size on screen (and in the
+  // shadow map) needs (off: every one at the full cut).
+  bool fitDetail = true;
+  // Draw nearest first: what covers much of the screen (floors, walls) after
+  // the rest, a run of one mesh in order of distance, so that what stands in
+  // front hides the pixels behind before they are lit (off: hierarchy order,
+  // with a depth pre-pass from 200 objects on).
+  bool nearestFirst = true;
 
  private:
   struct Impl;
