@@ -209,6 +209,24 @@ TEST_F(Offscreen, FittedDetailAndNearestFirstKeepThePicture) {
   }
 }
 
+// Low memory frees the meshes and textures; the next frame builds them again
+// and looks the same, drawing from none of the freed ones: here the first
+// object drawn has the very mesh and texture the last one had.
+TEST_F(Offscreen, FreedCachesAreBuiltAgainForTheNextFrame) {
+  testing_world::TestWorld w;
+  w.AddCamera("cam")->SetLocalPosition({0.0f, 0.0f, -5.0f});
+  for (float x : {-1.0f, 1.0f}) {
+    auto* mr = w.Add("Card", nullptr, {x, 0.0f, 0.0f})->AddComponent<plat::MeshRenderer>();
+    mr->size = {1.5f, 1.5f, 0.2f};
+    mr->material.texture = "checker";
+  }
+  const Image before = Draw(w.scene);
+  view_.renderer().FreeCaches();
+  const Image after = Draw(w.scene);
+  EXPECT_GT(DistinctColours(before), 4);
+  EXPECT_EQ(Changed(before, after), 0u);
+}
+
 TEST(ShadowPlan, CastersAreThoseThatCanDarkenWhatIsSeen) {
   using plat::render::Aabb;
   // A camera 10 m back and 6 m up, looking down at the origin; the default sun.

@@ -675,6 +675,12 @@ void SceneRenderer::FreeCaches() {
   for (auto& kv : m.textures)
     if (kv.second != m.white) glDeleteTextures(1, &kv.second);
   m.textures.clear();
+  // The look-up shortcuts and the shadow map's key name what was just freed;
+  // a new mesh may even come back at a freed one's address.
+  m.lastMesh[0] = m.lastMesh[1] = Impl::LastMesh{};
+  m.lastTexture = 0;
+  m.lastTextureName.clear();
+  m.lastShadowKey.clear();
 }
 
 const RenderStats& SceneRenderer::stats() const { return impl_->stats; }
