@@ -4,8 +4,9 @@
 //   build/frame_bench [--level NAME] [--assets DIR] [--script FILE] [--seconds S]
 //                     [--benchmark_filter=...] [--benchmark_repetitions=N]
 //
-// Each benchmark runs for at least S seconds (default 3; the frame loop alone
-// for two thirds of that). On a shared machine, several short repetitions
+// BM_Frame plays the level once from its start, 300 frames, whatever S says;
+// the other benchmarks run for at least S seconds (default 3; the frame loop
+// alone for two thirds of that). On a shared machine, several repetitions
 // and their best say more than one long run.
 //
 // The motorcycle level with its launch script unless told otherwise; a level
@@ -39,6 +40,7 @@
 
 namespace {
 
+constexpr int kCycle = 300;  // frames a level plays before it starts again
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
 
@@ -93,10 +95,10 @@ struct Rig {
     so.level = c.level;
     return session->Open(so, error);
   }
-  // One game frame at 60 Hz; the level restarts every 300 frames so the
+  // One game frame at 60 Hz; the level restarts every kCycle frames so the
   // run covers the ride, the launch and the flight alike.
   void Play() {
-    if (session->scene().frameCount() >= 300) {
+    if (session->scene().frameCount() >= kCycle) {
       std::string error;
       Restart(error);
     }
@@ -131,10 +133,15 @@ void Fps(benchmark::State& state, double threadCpuStart) {
   state.counters["triangles"] = stats.triangles;
 }
 
-// A whole frame: the game's frame loop, then drawing it.
+// A whole frame: the game's frame loop, then drawing it. Each run is one
+// whole play of kCycle frames from the level's start, so that its mean is
+// that of every moment of the level, not of whichever stretch the timer
+// happened to cover.
 void BM_Frame(benchmark::State& state) {
   Rig& rig = TheRig();
   if (!rig.ok) return state.SkipWithError("no GL context");
+  std::string error;
+  rig.Restart(error);
   const double t0 = ThreadCpuSeconds();
   for (auto _ : state) {
     rig.Play();
@@ -197,7 +204,11 @@ int main(int argc, char** argv) {
   auto timed = [&](benchmark::internal::Benchmark* b, double s) {
     b->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(s);
   };
-  timed(benchmark::RegisterBenchmark("BM_Frame", BM_Frame), seconds);
+  benchmark::RegisterBenchmark("BM_Frame", BM_Frame)
+      ->UseRealTime()
+      ->MeasureProcessCPUTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(kCycle);
   timed(benchmark::RegisterBenchmark("BM_Draw", BM_Draw)->Arg(1)->Arg(2)->Arg(0), seconds);
   timed(benchmark::RegisterBenchmark("BM_Simulate", BM_Simulate), seconds * 2.0 / 3.0);
   int n = static_cast<int>(rest.size());

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Frames per second of every catalogued level with each of its input
 # scripts, and of the benchmark scenes, drawn on two cores: the whole frame
-# (play and draw) as BM_Frame times it, the best of a few short runs, since
-# on a shared machine a single run says more about the neighbours.
+# (play and draw) as BM_Frame times it over one whole play of 300 frames, the
+# best of a few plays, since on a shared machine a single run says more
+# about the neighbours.
 #   bash bench/frame_levels.sh [CORES] [REPETITIONS] [BINARY]
 # CORES defaults to 0,1, REPETITIONS to 3, BINARY to build/frame_bench.
 # One line per level and script: milliseconds and frames per second of the
@@ -26,7 +27,7 @@ PY
   else
     args=(--assets "$root/assets" --level "$level" --script "$root/assets/scripts/$script.txt")
   fi
-  LP_NUM_THREADS=2 taskset -c "$cores" "$bench" "${args[@]}" --seconds 0.3 --benchmark_repetitions="$reps" \
+  LP_NUM_THREADS=2 taskset -c "$cores" "$bench" "${args[@]}" --benchmark_repetitions="$reps" \
       --benchmark_filter=BM_Frame 2>/dev/null |
     awk -v l="$level" -v s="$script" '
       /^BM_Frame/ && !/_mean|_median|_stddev|_cv/ {

@@ -500,7 +500,7 @@ struct SceneRenderer::Impl {
   std::vector<Item> casters;  // their instances follow the items' in `instances`
   std::vector<uint32_t> casterOrder;
   std::vector<uint32_t> drawOrder;
-  std::vector<unsigned char> backdrop;
+  std::vector<float> drawShare;
   std::vector<float> drawDepth;
   std::vector<Item> reorderedItems;
   std::vector<Instance> reorderedInstances;
@@ -771,19 +771,25 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   }
   // Drawn nearest first, so that what is hidden behind is dropped by its
   // depth before it is lit: the floor, the walls, the table after the rest,
-  // and the members of a run of one mesh (a pile of boxes) in order of
-  // distance. Opaque surfaces end up the same in any order; only exactly
-  // coincident faces could change hands, and no level relies on that.
+  // the smaller of them first (a table top before the floor under it and
+  // the wall behind it), and the members of a run of one mesh (a pile of
+  // boxes) in order of distance. Opaque surfaces end up the same in any
+  // order; only exactly coincident faces could change hands, and no level
+  // relies on that.
   if (nearestFirst && view.valid) {
     std::vector<uint32_t>& order = m.drawOrder;
     order.clear();
-    m.backdrop.assign(items.size(), 0);
+    std::vector<float>& share = m.drawShare;
+    share.resize(items.size());
     for (uint32_t i = 0; i < items.size(); ++i) {
-      if (ScreenShare(view.viewProj, m.bounds[i].bounds) > kBackdropShare) m.backdrop[i] = 1;
-      else order.push_back(i);
+      share[i] = ScreenShare(view.viewProj, m.bounds[i].bounds);
+      if (share[i] <= kBackdropShare) order.push_back(i);
     }
+    const size_t firstBackdrop = order.size();
     for (uint32_t i = 0; i < items.size(); ++i)
-      if (m.backdrop[i]) order.push_back(i);
+      if (share[i] > kBackdropShare) order.push_back(i);
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(firstBackdrop), order.end(),
+                     [&](uint32_t x, uint32_t y) { return share[x] < share[y]; });
     const Vec3 ahead = view.rotation * Vec3::Forward();
     std::vector<float>& depth = m.drawDepth;
     depth.resize(items.size());
