@@ -367,11 +367,11 @@ float RoundRadius(const Vec3& size, const Vec3& scale) {
 float ScreenShare(const Mat4& viewProj, const Aabb& box) {
   float x0 = 1.0f, y0 = 1.0f, x1 = -1.0f, y1 = -1.0f;
   for (int k = 0; k < 8; ++k) {
-    const Vec4 c = viewProj * Vec4{(k & 1) ? box.hi.x : box.lo.x, (k & 2) ? box.hi.y : box.lo.y,
-                                   (k & 4) ? box.hi.z : box.lo.z, 1.0f};
-    if (!(c.w > 1e-4f)) return 1.0f;
-    x0 = std::min(x0, c.x / c.w), x1 = std::max(x1, c.x / c.w);
-    y0 = std::min(y0, c.y / c.w), y1 = std::max(y1, c.y / c.w);
+    float w = 0.0f;
+    const Vec3 c = ProjectToNdc(viewProj, Corner(box, k), &w);
+    if (!(w > 1e-4f)) return 1.0f;
+    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
   }
   const float w = std::clamp(x1, -1.0f, 1.0f) - std::clamp(x0, -1.0f, 1.0f);
   const float h = std::clamp(y1, -1.0f, 1.0f) - std::clamp(y0, -1.0f, 1.0f);

@@ -6,6 +6,10 @@
 
 namespace plat::render {
 
+Vec3 Corner(const Aabb& b, int i) {
+  return {(i & 1) ? b.hi.x : b.lo.x, (i & 2) ? b.hi.y : b.lo.y, (i & 4) ? b.hi.z : b.lo.z};
+}
+
 namespace {
 
 float Get(const Vec3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
@@ -14,10 +18,6 @@ float PlaneDistance(const Vec4& p, const Vec3& x) { return p.x * x.x + p.y * x.y
 
 Vec4 PlaneThrough(const Vec3& inward, const Vec3& point) {
   return {inward.x, inward.y, inward.z, -Dot(inward, point)};
-}
-
-Vec3 Corner(const Aabb& b, int i) {
-  return {(i & 1) ? b.hi.x : b.lo.x, (i & 2) ? b.hi.y : b.lo.y, (i & 4) ? b.hi.z : b.lo.z};
 }
 
 // The part of the segment a -> b inside every plane, appended as its two ends.

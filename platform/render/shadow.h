@@ -30,6 +30,8 @@ constexpr float kShadowNormalOffset = 0.03f;
 struct Aabb {
   Vec3 lo, hi;
 };
+// Corner i of the box: bit 0 picks hi.x, bit 1 hi.y, bit 2 hi.z.
+Vec3 Corner(const Aabb& b, int i);
 // The world box around the object-space box [lo, hi] carried by `model`.
 Aabb TransformBounds(const Mat4& model, const Vec3& lo, const Vec3& hi);
 
