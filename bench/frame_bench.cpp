@@ -14,7 +14,8 @@
 //
 // "Time" is wall time per frame and "CPU" the whole process's CPU time per
 // frame: llvmpipe draws on worker threads, so the main thread alone would
-// understate it; main_cpu_ms is the game thread's own share. FPS is frames
+// understate it; main_cpu_ms is the main (drawing) thread's own share, the
+// game step of BM_Frame running on a thread of its own. FPS is frames
 // per wall-clock second. BM_Draw/1 draws the shadow map afresh every frame,
 // BM_Draw/2 as a still scene gets it (last frame's map, since nothing moved),
 // BM_Draw/0 draws without shadows. `casters` and `shadow_texels` say what the
@@ -37,6 +38,7 @@
 #include "platform/render/capture.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/scene_view.h"
+#include "platform/worker.h"
 
 namespace {
 
@@ -110,6 +112,17 @@ struct Rig {
     view.Draw(session->scene(), kWidth, kHeight, 1.0f / 60.0f, plat::render::ControlsView{});
     plat::render::FinishGl();  // what a swap would wait for
   }
+  // A frame as the window plays it: the last step's picture is drawn while
+  // the next step runs on the worker.
+  void Frame() {
+    target.Bind();
+    view.Prepare(session->scene(), kWidth, kHeight, 1.0f / 60.0f, plat::render::ControlsView{});
+    worker.Start([this] { Play(); });
+    view.Submit();
+    worker.Wait();
+    plat::render::FinishGl();
+  }
+  plat::Worker worker;
 };
 
 Rig& TheRig() {
@@ -133,7 +146,8 @@ void Fps(benchmark::State& state, double threadCpuStart) {
   state.counters["triangles"] = stats.triangles;
 }
 
-// A whole frame: the game's frame loop, then drawing it. Each run is one
+// A whole frame as the window has it: drawing the last step while the game's
+// frame loop runs the next. Each run is one
 // whole play of kCycle frames from the level's start, so that its mean is
 // that of every moment of the level, not of whichever stretch the timer
 // happened to cover.
@@ -143,13 +157,19 @@ void BM_Frame(benchmark::State& state) {
   std::string error;
   rig.Restart(error);
   const double t0 = ThreadCpuSeconds();
-  for (auto _ : state) {
-    rig.Play();
-    rig.Draw();
-  }
+  for (auto _ : state) rig.Frame();
   Fps(state, t0);
 }
 
+void BM_Serial(benchmark::State& state) {
+  Rig& rig = TheRig();
+  std::string error;
+  rig.Restart(error);
+  const double t0 = ThreadCpuSeconds();
+  for (auto _ : state) { rig.Play(); rig.Draw(); }
+  Fps(state, t0);
+}
+BENCHMARK(BM_Serial)->Iterations(kCycle)->UseRealTime()->MeasureProcessCPUTime();
 // Drawing alone, of the scene in flight (frame 150).
 void BM_Draw(benchmark::State& state) {
   Rig& rig = TheRig();

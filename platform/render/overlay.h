@@ -80,7 +80,10 @@ class Overlay {
   void SetDisplayDpi(float dpi) { dpi_ = dpi; }
   const UiMetrics& metrics() const { return metrics_; }
   void DrawLevelUi(Scene& scene, const ControlsView& controls);
+  // Ends the frame's UI: from here on it reads nothing of the scene.
   void EndFrame();
+  // Draws the ended frame's UI into the bound framebuffer.
+  void Submit();
 
   // ImGui is using the mouse or the keyboard (a debug window has it).
   bool WantsMouse() const;

@@ -520,6 +520,26 @@ struct SceneRenderer::Impl {
     instances.swap(reorderedInstances);
     bounds.swap(reorderedBounds);
   }
+  // What Prepare took from the scene, for Submit to draw: nothing in it
+  // points into the scene, so the scene may change in between.
+  struct Sprite {
+    Vec3 centre;
+    Vec2 size;
+    Vec3 color;
+    GLuint texture;
+    bool flat;
+    Vec3 across, along;  // flat sprites: the object's x and z axes
+  };
+  struct Pending {
+    bool ready = false;
+    int width = 0, height = 0;
+    ViewSetup view;
+    Vec3 skyColor, horizon;
+    bool anyLight = false, sceneSun = false;
+    Vec3 sun, sunColor, sunShine;
+    std::vector<Billboard> dots;
+    std::vector<Sprite> sprites;
+  } pending;
   // What the shadow map was last drawn from: drawn again only when it changes.
   std::vector<unsigned char> shadowKey, lastShadowKey;
   // The last static meshes (one for the view, one for the shadow map) and
@@ -668,6 +688,7 @@ void SceneRenderer::Shutdown() {
 
 void SceneRenderer::FreeCaches() {
   Impl& m = *impl_;
+  m.pending.ready = false;  // it draws with what is freed here
   for (auto& kv : m.meshes) Free(kv.second);
   m.meshes.clear();
   for (auto& kv : m.deformed) Free(kv.second.gpu);
@@ -686,13 +707,24 @@ void SceneRenderer::FreeCaches() {
 const RenderStats& SceneRenderer::stats() const { return impl_->stats; }
 
 void SceneRenderer::Draw(Scene& scene, int width, int height) {
+  Prepare(scene, width, height);
+  Submit();
+}
+
+void SceneRenderer::Prepare(Scene& scene, int width, int height) {
   Impl& m = *impl_;
   m.stats = RenderStats{};
   ++m.frame;
+  Impl::Pending& p = m.pending;
+  p.ready = false;
   if (width <= 0 || height <= 0) return;
-  const ViewSetup view = ComputeView(scene, static_cast<float>(width) / static_cast<float>(height));
-  const Vec3 skyColor = scene.sky().color;
-  const Vec3 horizon = Mix(skyColor, Vec3::One(), 0.35f);
+  p.ready = true;
+  p.width = width;
+  p.height = height;
+  p.view = ComputeView(scene, static_cast<float>(width) / static_cast<float>(height));
+  const ViewSetup& view = p.view;
+  p.skyColor = scene.sky().color;
+  p.horizon = Mix(p.skyColor, Vec3::One(), 0.35f);
   const float gameTime = static_cast<float>(static_cast<double>(scene.stepCount()) * scene.fixedStep());
 
   // What to draw, with the deformed meshes rebuilt for this frame.
@@ -700,16 +732,10 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   items.clear();
   m.instances.clear();
   m.bounds.clear();
-  std::vector<Billboard> dots;
-  struct Sprite {
-    Vec3 centre;
-    Vec2 size;
-    Vec3 color;
-    GLuint texture;
-    bool flat;
-    Vec3 across, along;  // flat sprites: the object's x and z axes
-  };
-  std::vector<Sprite> sprites;
+  std::vector<Billboard>& dots = p.dots;
+  dots.clear();
+  std::vector<Impl::Sprite>& sprites = p.sprites;
+  sprites.clear();
   const float shadowTexel = 2.0f * kShadowHalfWidth / static_cast<float>(m.shadowSize);
   for (SceneObject* o : scene.AllObjects()) {
     if (!o->activeInHierarchy() || o->destroyPending()) continue;
@@ -818,6 +844,38 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     }
   }
 
+  // The scene's own light, when it places any; switched off, only the sky
+  // lights the scene and nothing casts a shadow.
+  p.anyLight = false;
+  const Light* sceneSun = FindSun(scene, p.anyLight);
+  p.sceneSun = sceneSun != nullptr;
+  p.sun = SunDirection();
+  p.sunColor = Vec3{1.0f, 0.96f, 0.88f} * 0.85f;
+  // The highlight takes the light's colour; the built-in sun's stays white.
+  p.sunShine = Vec3::One();
+  if (sceneSun) {
+    p.sun = -sceneSun->object().forward();
+    p.sunColor = sceneSun->color * sceneSun->intensity;
+    p.sunShine = p.sunColor / 0.85f;
+  } else if (p.anyLight) {
+    p.sunColor = Vec3::Zero();
+    p.sunShine = Vec3::Zero();
+  }
+}
+
+void SceneRenderer::Submit() {
+  Impl& m = *impl_;
+  Impl::Pending& p = m.pending;
+  if (!p.ready) return;
+  p.ready = false;
+  const int width = p.width, height = p.height;
+  const ViewSetup& view = p.view;
+  const Vec3 &skyColor = p.skyColor, &horizon = p.horizon, &sun = p.sun, &sunColor = p.sunColor,
+             &sunShine = p.sunShine;
+  const bool anyLight = p.anyLight, sceneSun = p.sceneSun;
+  const std::vector<Billboard>& dots = p.dots;
+  const std::vector<Impl::Sprite>& sprites = p.sprites;
+  std::vector<Impl::Item>& items = m.items;
   GLint fbo = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
   glEnable(GL_DEPTH_TEST);
@@ -825,22 +883,6 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
 
-  // The scene's own light, when it places any; switched off, only the sky
-  // lights the scene and nothing casts a shadow.
-  bool anyLight = false;
-  const Light* sceneSun = FindSun(scene, anyLight);
-  Vec3 sun = SunDirection();
-  Vec3 sunColor = Vec3{1.0f, 0.96f, 0.88f} * 0.85f;
-  // The highlight takes the light's colour; the built-in sun's stays white.
-  Vec3 sunShine = Vec3::One();
-  if (sceneSun) {
-    sun = -sceneSun->object().forward();
-    sunColor = sceneSun->color * sceneSun->intensity;
-    sunShine = sunColor / 0.85f;
-  } else if (anyLight) {
-    sunColor = Vec3::Zero();
-    sunShine = Vec3::Zero();
-  }
   // Shadows: an orthographic view along the sun over the part of the world
   // in front of the camera, snapped to whole texels so edges do not crawl
   // as the camera moves.
@@ -1036,7 +1078,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height) {
     glBindVertexArray(m.billboardVao);
     glBindBuffer(GL_ARRAY_BUFFER, m.billboardVbo);
     std::vector<BillboardVertex> verts;
-    for (const Sprite& s : sprites) {
+    for (const Impl::Sprite& s : sprites) {
       verts.clear();
       // Images flip: their first row is the top.
       if (s.flat) {

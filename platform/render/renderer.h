@@ -52,7 +52,13 @@ class SceneRenderer {
   void FreeCaches();
   // Frees the GL objects; the context must still be current.
   void Shutdown();
+  // Into the bound framebuffer: Prepare then Submit.
   void Draw(Scene& scene, int width, int height);
+  // The two halves of Draw. Prepare reads the scene (and uploads what it
+  // deforms); Submit only issues the GL calls for what Prepare took, so the
+  // scene may step on meanwhile. A Submit without its Prepare draws nothing.
+  void Prepare(Scene& scene, int width, int height);
+  void Submit();
   const RenderStats& stats() const;
   bool shadows = true;
   // Draw into the shadow map only what the view can see the effect of (off:

@@ -27,11 +27,25 @@ void SceneView::Shutdown() {
 
 void SceneView::Draw(Scene& scene, int width, int height, float dt, const ControlsView& controls,
                      const std::function<void()>& debugUi, float framebufferScale) {
-  renderer_.Draw(scene, width, height);
+  Prepare(scene, width, height, dt, controls, debugUi, framebufferScale);
+  Submit();
+}
+
+void SceneView::Prepare(Scene& scene, int width, int height, float dt, const ControlsView& controls,
+                        const std::function<void()>& debugUi, float framebufferScale) {
+  renderer_.Prepare(scene, width, height);
   overlay_.BeginFrame(scene.settings().screenSize, width, height, dt, framebufferScale);
   overlay_.DrawLevelUi(scene, controls);
   if (debugUi) debugUi();
   overlay_.EndFrame();
+  prepared_ = true;
+}
+
+void SceneView::Submit() {
+  if (!prepared_) return;
+  prepared_ = false;
+  renderer_.Submit();
+  overlay_.Submit();
 }
 
 bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error,

@@ -26,6 +26,12 @@ class SceneView {
   // Offscreen, `framebufferScale` drawable pixels make one display unit.
   void Draw(Scene& scene, int width, int height, float dt, const ControlsView& controls,
             const std::function<void()>& debugUi = {}, float framebufferScale = 1.0f);
+  // Draw in two halves: Prepare reads the scene (and runs the UI, which may
+  // change it); Submit only draws what Prepare took, so the scene may step
+  // meanwhile on another thread. Nothing else may draw in between.
+  void Prepare(Scene& scene, int width, int height, float dt, const ControlsView& controls,
+               const std::function<void()>& debugUi = {}, float framebufferScale = 1.0f);
+  void Submit();
 
   SceneRenderer& renderer() { return renderer_; }
   Overlay& overlay() { return overlay_; }
@@ -34,6 +40,7 @@ class SceneView {
   SceneRenderer renderer_;
   Overlay overlay_;
   bool up_ = false;
+  bool prepared_ = false;
 };
 
 // The scene as it is now, drawn into a `width` x `height` picture of its own.
