@@ -22,6 +22,7 @@
 #include "platform/render/gl_context.h"
 #include "platform/render/scene_view.h"
 #include "platform/state_dump.h"
+#include "platform/worker.h"
 
 namespace game {
 
@@ -155,7 +156,8 @@ class WindowGame {
   void FlushTimeline();
   void DebugUi();
   void Toast(const std::string& text);
-  void SaveShot(int width, int height);
+  // The picture just drawn, of the level at `frame`.
+  void SaveShot(int width, int height, int64_t frame);
   void HandleLifecycle(const SDL_Event& e);
   void LetGo();
   bool suspended() const { return background_ || unfocused_; }
@@ -207,6 +209,9 @@ class WindowGame {
   bool stickHeld_ = false;
   Vec2 stickOrigin_;
   bool keys_[8] = {};  // left, right, down, up: arrows, then A D S W
+  // Steps the level while the main thread draws; last, so it is gone before
+  // the session it steps.
+  plat::Worker stepper_;
 };
 
 Vec2 WindowGame::ToScene(float x, float yDown) const {
@@ -607,7 +612,7 @@ void WindowGame::DebugUi() {
   }
 }
 
-void WindowGame::SaveShot(int width, int height) {
+void WindowGame::SaveShot(int width, int height, int64_t frame) {
   // Named by level and frame; shots of one paused frame get -2, -3, ...
   // Into the current folder; a phone's app has none it may write, only its
   // own data folder.
@@ -622,7 +627,7 @@ void WindowGame::SaveShot(int width, int height) {
   for (int n = 1;; ++n) {
     char file[200];
     std::snprintf(file, sizeof file, n == 1 ? "screenshot-%s-%05lld.png" : "screenshot-%s-%05lld-%d.png",
-                  o_.level.c_str(), static_cast<long long>(session_->scene().frameCount()), n);
+                  o_.level.c_str(), static_cast<long long>(frame), n);
     name = folder + file;
     if (!std::ifstream(name).good()) break;
   }
@@ -684,10 +689,24 @@ int WindowGame::Run() {
     if (background_) continue;
     if (menu_.visible() && !suspended()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
 
-    if (!paused_ && !menu_.visible() && !suspended()) {
+    // The picture of the last step is drawn while the next one runs on the
+    // worker: the UI first (it may pause, open the menu or load a level),
+    // then the step, with the GL drawing alongside. A frame shows on screen
+    // one step after it was played.
+    int w = 0, h = 0;
+    ctx_.DrawableSize(w, h);
+    plat::render::BindDefaultFramebuffer();
+    plat::render::ControlsView controls;
+    controls.joystickHeld = stickHeld_;
+    controls.joystickOrigin = stickOrigin_;
+    const int64_t drawn = session_->scene().frameCount();
+    view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
+
+    const bool stepping = !paused_ && !menu_.visible() && !suspended();
+    int64_t frame = 0;
+    if (stepping) {
       lastRealDt_ = real;
-      plat::Scene& scene = session_->scene();
-      const int64_t frame = scene.frameCount() + 1;
+      frame = session_->scene().frameCount() + 1;
       std::string lines;
       plat::RawInput raw = live_.TakeFrame(frame, dt, lines);
       double frameDt = dt;
@@ -697,7 +716,18 @@ int WindowGame::Run() {
       } else {
         recorder_.Frame(lines);
       }
-      session_->runtime().Frame(frameDt, raw);
+      LevelSession* session = session_.get();
+      stepper_.Start([session, frameDt, raw] { session->runtime().Frame(frameDt, raw); });
+    } else if (!session_->runtime().fault().empty()) {
+      ++stoppedFrames_;  // so a run with --frames still ends
+    }
+    view_.Submit();
+    if (shotWanted_) {
+      shotWanted_ = false;
+      SaveShot(w, h, drawn);
+    }
+    stepper_.Wait();
+    if (stepping) {
       ++framesPlayed_;
       FlushTimeline();
       if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
@@ -708,20 +738,6 @@ int WindowGame::Run() {
         faultReported_ = true;
         paused_ = true;
       }
-    } else if (!session_->runtime().fault().empty()) {
-      ++stoppedFrames_;  // so a run with --frames still ends
-    }
-
-    int w = 0, h = 0;
-    ctx_.DrawableSize(w, h);
-    plat::render::BindDefaultFramebuffer();
-    plat::render::ControlsView controls;
-    controls.joystickHeld = stickHeld_;
-    controls.joystickOrigin = stickOrigin_;
-    view_.Draw(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
-    if (shotWanted_) {
-      shotWanted_ = false;
-      SaveShot(w, h);
     }
     ctx_.Swap();
     if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "app/asset_files.h"
 #include "app/input_script.h"
@@ -26,7 +28,9 @@
 #include "platform/render/renderer.h"
 #include "platform/render/scene_view.h"
 #include "platform/render/shadow.h"
+#include "platform/render/capture.h"
 #include "platform/state_dump.h"
+#include "platform/worker.h"
 
 using plat::Vec2;
 using plat::Vec3;
@@ -225,6 +229,71 @@ TEST_F(Offscreen, FreedCachesAreBuiltAgainForTheNextFrame) {
   const Image after = Draw(w.scene);
   EXPECT_GT(DistinctColours(before), 4);
   EXPECT_EQ(Changed(before, after), 0u);
+}
+
+// The window draws one frame while the level steps the next on another
+// thread: what was prepared must come out as the scene was then, even when
+// the step moves it on and destroys what was in the picture.
+TEST_F(Offscreen, APreparedFrameDrawsTheSceneAsItWasWhenPrepared) {
+  testing_world::TestWorld w;
+  w.AddCamera("cam")->SetLocalPosition({0.0f, 1.0f, -8.0f});
+  plat::SceneObject* card = w.Add("Card", nullptr, {-1.0f, 1.0f, 0.0f});
+  auto* mr = card->AddComponent<plat::MeshRenderer>();
+  mr->size = {1.5f, 1.5f, 0.2f};
+  mr->material.texture = "checker";
+  auto* floor = w.Add("Floor", nullptr, {0.0f, -1.0f, 0.0f})->AddComponent<plat::MeshRenderer>();
+  floor->size = {20.0f, 0.2f, 20.0f};
+  auto* sparks = w.Add("Sparks", nullptr, {1.5f, 0.0f, 0.0f})->AddComponent<plat::ParticleEffect>();
+  sparks->color = {0.0f, 1.0f, 0.0f};
+  sparks->size = 0.5f;
+  sparks->count = 30;
+  sparks->speed = 1.0f;
+  auto* title = w.Add("Title")->AddComponent<plat::UIText>();
+  title->text = "HEY";
+  title->fontSize = 90.0f;
+  title->anchor = {0.5f, 0.85f};
+  w.Frames(5);
+  const Image then = Draw(w.scene);
+
+  plat::render::OffscreenTarget target;
+  std::string error;
+  ASSERT_TRUE(target.Create(kW, kH, error)) << error;
+  target.Bind();
+  view_.Prepare(w.scene, kW, kH, 1.0f / 60.0f, plat::render::ControlsView{});
+  card->SetLocalPosition({1.0f, 2.0f, 0.0f});
+  title->text = "HO";
+  w.Frames(10);
+  w.scene.Destroy(card);
+  w.scene.Destroy(&sparks->object());
+  w.Frame();
+  ASSERT_TRUE(w.scene.Find("Card") == nullptr);
+  view_.Submit();
+  const Image drawn = plat::render::ReadPixels(kW, kH);
+  plat::render::BindDefaultFramebuffer();
+  EXPECT_EQ(Changed(then, drawn), 0u);
+  EXPECT_GT(Changed(then, Draw(w.scene)), 1000u) << "the scene as it is now looks otherwise";
+}
+
+TEST(FrameWorker, RunsEachJobAwayFromTheCallerAndHandsBackWhatItThrew) {
+  plat::Worker worker;
+  std::vector<int> done;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool elsewhere = false;
+  for (int i = 0; i < 3; ++i)  // a Start while busy waits for the job in hand
+    worker.Start([&, i] {
+      elsewhere = std::this_thread::get_id() != caller;
+      done.push_back(i);
+    });
+  worker.Wait();
+  EXPECT_EQ(done, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(elsewhere);
+  EXPECT_FALSE(worker.busy());
+  worker.Start([] { throw std::runtime_error("step failed"); });
+  EXPECT_THROW(worker.Wait(), std::runtime_error);
+  worker.Wait();  // handed back once
+  worker.Start([&] { done.push_back(3); });
+  worker.Wait();
+  EXPECT_EQ(done.back(), 3);
 }
 
 TEST(ShadowPlan, CastersAreThoseThatCanDarkenWhatIsSeen) {

@@ -45,7 +45,7 @@ invariant gl_Position;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec3 vColor;
+flat out vec3 vColor;
 out vec4 vLight;
 void main() {
   vec4 w = iModel * vec4(aPos, 1.0);
@@ -69,7 +69,7 @@ precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec3 vColor;
+flat in vec3 vColor;
 in vec4 vLight;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
