@@ -4,18 +4,22 @@
 //   build/frame_bench [--level NAME] [--assets DIR] [--script FILE] [--seconds S]
 //                     [--benchmark_filter=...] [--benchmark_repetitions=N]
 //
-// BM_Frame plays the level once from its start, 300 frames, whatever S says;
-// the other benchmarks run for at least S seconds (default 3; the frame loop
-// alone for two thirds of that). On a shared machine, several repetitions
-// and their best say more than one long run.
+// BM_Frame plays the level once from its start, 300 frames, whatever S says,
+// as the window does: each frame's picture drawn while the next step runs
+// on a worker thread. BM_InTurn plays it the same with the step and the
+// drawing one after the other on one thread. BM_DrawTen draws ten frames,
+// a fixed amount of work to count instructions of. The other benchmarks run
+// for at least S seconds (default 3; the frame loop alone for two thirds of
+// that). On a shared machine, several repetitions and their best say more
+// than one long run.
 //
 // The motorcycle level with its launch script unless told otherwise; a level
 // without a script plays with no input.
 //
 // "Time" is wall time per frame and "CPU" the whole process's CPU time per
 // frame: llvmpipe draws on worker threads, so the main thread alone would
-// understate it; main_cpu_ms is the main (drawing) thread's own share, the
-// game step of BM_Frame running on a thread of its own. FPS is frames
+// understate it; main_cpu_ms is the main thread's own share (in BM_Frame,
+// the drawing alone: the step runs on its own thread). FPS is frames
 // per wall-clock second. BM_Draw/1 draws the shadow map afresh every frame,
 // BM_Draw/2 as a still scene gets it (last frame's map, since nothing moved),
 // BM_Draw/0 draws without shadows. `casters` and `shadow_texels` say what the
@@ -161,15 +165,20 @@ void BM_Frame(benchmark::State& state) {
   Fps(state, t0);
 }
 
-void BM_Serial(benchmark::State& state) {
+// The same whole play with the step and the drawing in turn on one thread,
+// as the window did before they overlapped.
+void BM_InTurn(benchmark::State& state) {
   Rig& rig = TheRig();
+  if (!rig.ok) return state.SkipWithError("no GL context");
   std::string error;
   rig.Restart(error);
   const double t0 = ThreadCpuSeconds();
-  for (auto _ : state) { rig.Play(); rig.Draw(); }
+  for (auto _ : state) {
+    rig.Play();
+    rig.Draw();
+  }
   Fps(state, t0);
 }
-BENCHMARK(BM_Serial)->Iterations(kCycle)->UseRealTime()->MeasureProcessCPUTime();
 // Drawing alone, of the scene in flight (frame 150).
 void BM_Draw(benchmark::State& state) {
   Rig& rig = TheRig();
@@ -183,6 +192,22 @@ void BM_Draw(benchmark::State& state) {
   const double t0 = ThreadCpuSeconds();
   for (auto _ : state) rig.Draw();
   Fps(state, t0);
+  r.shadows = r.reuseShadows = true;
+}
+
+// Ten frames drawn at frame 150, a fixed amount of work: for counting
+// instructions (see docs/performance.md) where timings are too noisy.
+void BM_DrawTen(benchmark::State& state) {
+  Rig& rig = TheRig();
+  if (!rig.ok) return state.SkipWithError("no GL context");
+  std::string error;
+  rig.Restart(error);
+  while (rig.session->scene().frameCount() < 150) rig.Play();
+  plat::render::SceneRenderer& r = rig.view.renderer();
+  r.shadows = state.range(0) != 0;
+  r.reuseShadows = state.range(0) == 2;
+  rig.Draw();
+  for (auto _ : state) rig.Draw();
   r.shadows = r.reuseShadows = true;
 }
 
@@ -224,13 +249,23 @@ int main(int argc, char** argv) {
   auto timed = [&](benchmark::internal::Benchmark* b, double s) {
     b->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(s);
   };
-  benchmark::RegisterBenchmark("BM_Frame", BM_Frame)
+  for (auto [name, fn] : {std::pair{"BM_Frame", &BM_Frame}, std::pair{"BM_InTurn", &BM_InTurn}}) {
+    benchmark::RegisterBenchmark(name, fn)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kCycle);
+  }
+  timed(benchmark::RegisterBenchmark("BM_Draw", BM_Draw)->Arg(1)->Arg(2)->Arg(0), seconds);
+  timed(benchmark::RegisterBenchmark("BM_Simulate", BM_Simulate), seconds * 2.0 / 3.0);
+  benchmark::RegisterBenchmark("BM_DrawTen", BM_DrawTen)
+      ->Arg(1)
+      ->Arg(2)
+      ->Arg(0)
       ->UseRealTime()
       ->MeasureProcessCPUTime()
       ->Unit(benchmark::kMillisecond)
-      ->Iterations(kCycle);
-  timed(benchmark::RegisterBenchmark("BM_Draw", BM_Draw)->Arg(1)->Arg(2)->Arg(0), seconds);
-  timed(benchmark::RegisterBenchmark("BM_Simulate", BM_Simulate), seconds * 2.0 / 3.0);
+      ->Iterations(10);
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
   if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;

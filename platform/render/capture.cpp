@@ -70,6 +70,7 @@ Image ReadPixels(int width, int height) {
 
 void BindDefaultFramebuffer() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 void FinishGl() { glFinish(); }
+void FlushGl() { glFlush(); }
 
 unsigned MakeUiTexture(const Image& image) {
   GLuint t = 0;

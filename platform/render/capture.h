@@ -32,6 +32,8 @@ Image ReadPixels(int width, int height);
 void BindDefaultFramebuffer();
 // Waits until the GL has finished drawing (for timing).
 void FinishGl();
+// Starts drawing what was issued, without waiting for it.
+void FlushGl();
 
 // A picture as a texture the UI layer can draw (an ImGui texture id is the
 // GL name); its first row shows at the top.

@@ -113,7 +113,14 @@ void main() {
   vec3 colour = base * (ambient + uSunColor * sun);
   // A small highlight keeps round shapes round from the front.
   vec3 v = normalize(uEye - vWorld);
-  float shine = pow(max(dot(n, normalize(v + uSunDir)), 0.0), 32.0) * 0.18 * sun;
+  // The 32nd power by squaring: cheaper than pow's logarithm and exponent.
+  float h = max(dot(n, normalize(v + uSunDir)), 0.0);
+  h *= h;
+  h *= h;
+  h *= h;
+  h *= h;
+  h *= h;
+  float shine = h * 0.18 * sun;
   colour += uSunShine * shine;
   // Haze toward the horizon colour: the end of the road fades into the sky.
   float fog = 1.0 - exp(-length(vWorld - uEye) * 0.006);
@@ -963,11 +970,14 @@ void SceneRenderer::Submit() {
   if (doShadows && !m.stats.shadowReused && !plan.empty()) {
     glBindFramebuffer(GL_FRAMEBUFFER, m.shadowFbo);
     glViewport(0, 0, m.shadowSize, m.shadowSize);
-    // Only the texels the lit pass may read are cleared and drawn; the same
-    // matrix and viewport put every texel where a whole-map pass would.
+    // Only the texels the lit pass may read are drawn; the same matrix and
+    // viewport put every texel where a whole-map pass would. The whole map
+    // is cleared, though: a software rasteriser clears a whole target for
+    // next to nothing, and a part of one by drawing over it.
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
     glScissor(plan.x0, plan.y0, plan.x1 - plan.x0, plan.y1 - plan.y0);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(m.depth);

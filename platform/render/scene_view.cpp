@@ -46,6 +46,7 @@ void SceneView::Submit() {
   prepared_ = false;
   renderer_.Submit();
   overlay_.Submit();
+  FlushGl();  // drawing starts while the caller waits for other work
 }
 
 bool RenderImage(SceneView& view, Scene& scene, int width, int height, Image& out, std::string& error,
