@@ -220,6 +220,7 @@ void Overlay::DrawLevelUi(Scene& scene, const ControlsView& controls) {
 void Overlay::EndFrame() { ImGui::Render(); }
 
 void Overlay::Submit() {
+  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   // The backend probes desktop-only state; in an ES context that leaves
   // errors behind that are not ours.
