@@ -148,6 +148,7 @@ void Fps(benchmark::State& state, double threadCpuStart) {
   state.counters["casters"] = stats.shadowCasters;
   state.counters["shadow_texels"] = stats.shadowTexels;
   state.counters["triangles"] = stats.triangles;
+  state.counters["hidden"] = stats.hidden;
 }
 
 // A whole frame as the window has it: drawing the last step while the game's

@@ -25,6 +25,7 @@
 #include "platform/render/deform.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/mesh.h"
+#include "platform/render/occlusion.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_view.h"
 #include "platform/render/shadow.h"
@@ -272,6 +273,83 @@ TEST_F(Offscreen, APreparedFrameDrawsTheSceneAsItWasWhenPrepared) {
   plat::render::BindDefaultFramebuffer();
   EXPECT_EQ(Changed(then, drawn), 0u);
   EXPECT_GT(Changed(then, Draw(w.scene)), 1000u) << "the scene as it is now looks otherwise";
+}
+
+// A pile seen from the front hides most of its boxes behind the first rows:
+// the lit pass leaves those out, and every pixel stays as it was, the
+// spheres behind and beside the pile and the box standing above it
+// included.
+TEST_F(Offscreen, WhatBoxesHideIsLeftOutAndThePictureStaysTheSame) {
+  testing_world::TestWorld w;
+  plat::SceneObject* cam = w.AddCamera("cam");
+  cam->SetLocalPosition({0.0f, 4.0f, -11.0f});
+  cam->SetLocalRotation(plat::Quat::Euler(18.0f, 0.0f, 0.0f));
+  auto add = [&](const std::string& name, const Vec3& at, const Vec3& size, const char* mesh, float turn) {
+    plat::SceneObject* o = w.Add(name, nullptr, at);
+    o->SetLocalRotation(plat::Quat::Euler(0.0f, turn, 0.0f));
+    auto* mr = o->AddComponent<plat::MeshRenderer>();
+    mr->mesh = mesh;
+    mr->size = size;
+    mr->material.color = {0.3f + 0.1f * static_cast<float>(w.scene.AllObjects().size() % 7), 0.5f, 0.4f};
+  };
+  add("Floor", {0.0f, -0.5f, 4.0f}, {30.0f, 1.0f, 30.0f}, "box", 0.0f);
+  int n = 0;
+  for (int z = 0; z < 6; ++z)
+    for (int y = 0; y < 4; ++y)
+      for (int x = -3; x <= 3; ++x, ++n)
+        add("Box" + std::to_string(n), {1.1f * static_cast<float>(x), 0.5f + 1.02f * static_cast<float>(y), 1.1f * static_cast<float>(z)},
+            {1.0f, 1.0f, 1.0f}, "box", static_cast<float>((n * 37) % 25));
+  add("Behind", {0.0f, 1.0f, 9.0f}, {1.5f, 1.5f, 1.5f}, "sphere", 0.0f);
+  add("Beside", {5.0f, 0.6f, 2.0f}, {1.2f, 1.2f, 1.2f}, "sphere", 0.0f);
+  add("Above", {0.0f, 4.5f, 5.5f}, {0.8f, 1.2f, 0.8f}, "box", 10.0f);
+  plat::render::SceneRenderer& r = view_.renderer();
+  r.cullHidden = false;
+  const Image all = Draw(w.scene);
+  const int allTriangles = r.stats().triangles;
+  EXPECT_EQ(r.stats().hidden, 0);
+  r.cullHidden = true;
+  const Image culled = Draw(w.scene);
+  EXPECT_GT(r.stats().hidden, 30) << "of " << n << " boxes: rows behind the first";
+  EXPECT_LT(r.stats().triangles, allTriangles);
+  size_t differing = 0;
+  for (size_t i = 0; i < all.rgba.size(); ++i) differing += all.rgba[i] != culled.rgba[i];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(DistinctColours(culled), 20);
+}
+
+// Hidden means behind a box at every pixel, by more than the depth buffer
+// can blur: not beside it, not in front of it, not inside it, and nothing
+// that reaches behind the camera is judged at all.
+TEST(OcclusionGrid, OnlyWhatIsWhollyBehindABoxIsHidden) {
+  using plat::render::OcclusionGrid;
+  const plat::render::Mat4 viewProj =
+      plat::render::Perspective(60.0f, 0.5625f, 0.1f, 100.0f) * plat::render::ViewMatrix({0, 0, 0}, plat::Quat{});
+  OcclusionGrid grid;
+  grid.Reset(viewProj, 0.1f, 270, 480);
+  const plat::render::Mat4 wall = plat::render::Trs({0.0f, 0.0f, 5.0f}, plat::Quat::Euler(0.0f, 0.0f, 20.0f), Vec3::One());
+  grid.AddBox(wall, {-3.0f, -3.0f, -0.5f}, {3.0f, 3.0f, 0.5f});
+  const struct {
+    const char* what;
+    Vec3 lo, hi;
+    bool hidden;
+  } cases[] = {
+      {"behind the middle", {-0.5f, -0.5f, 9.0f}, {0.5f, 0.5f, 10.0f}, true},
+      {"behind, reaching past the edge", {1.0f, -0.5f, 9.0f}, {5.0f, 0.5f, 10.0f}, false},
+      {"in front", {-0.5f, -0.5f, 3.0f}, {0.5f, 0.5f, 4.0f}, false},
+      {"through the wall", {-0.5f, -0.5f, 5.2f}, {0.5f, 0.5f, 7.0f}, false},
+      {"just behind its far face", {-0.5f, -0.5f, 5.5f}, {0.5f, 0.5f, 6.0f}, false},
+      {"behind the camera", {-0.5f, -0.5f, -4.0f}, {0.5f, 0.5f, -3.0f}, false},
+      {"across the near plane", {-0.5f, -0.5f, -1.0f}, {0.5f, 0.5f, 12.0f}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(grid.Hidden(grid.Of({c.lo, c.hi})), c.hidden) << c.what;
+  // A box's own footprint is judged the same way, and it never hides itself.
+  OcclusionGrid::Footprint own = grid.AddBox(plat::render::Trs({0.0f, 0.0f, 9.5f}, plat::Quat{}, Vec3::One()),
+                                             {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  EXPECT_TRUE(grid.Hidden(own));
+  OcclusionGrid alone;
+  alone.Reset(viewProj, 0.1f, 270, 480);
+  EXPECT_FALSE(alone.Hidden(alone.AddBox(wall, {-3.0f, -3.0f, -0.5f}, {3.0f, 3.0f, 0.5f})));
 }
 
 TEST(FrameWorker, RunsEachJobAwayFromTheCallerAndHandsBackWhatItThrew) {

@@ -15,6 +15,7 @@
 #include "platform/render/image.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particles.h"
+#include "platform/render/occlusion.h"
 #include "platform/render/shadow.h"
 
 namespace plat::render {
@@ -498,6 +499,8 @@ struct SceneRenderer::Impl {
     // A solid that shows only its outside: the shadow pass may skip the
     // faces turned away from the sun, which its front faces always hide.
     bool closed;
+    // A rigid box: its mesh fills its bounds, so it hides what is behind it.
+    bool box;
   };
   // Kept from frame to frame for their memory.
   std::vector<Item> items;
@@ -507,6 +510,12 @@ struct SceneRenderer::Impl {
   std::vector<Item> casters;  // their instances follow the items' in `instances`
   std::vector<uint32_t> casterOrder;
   std::vector<uint32_t> drawOrder;
+  // The lit pass draws the first `visibleItems` items; the rest are hidden
+  // behind boxes nearer the camera (they still cast shadows).
+  size_t visibleItems = 0;
+  OcclusionGrid occlusion;
+  std::vector<uint32_t> hiddenOrder;
+  std::vector<OcclusionGrid::Footprint> footprints;
   std::vector<float> drawShare;
   std::vector<float> drawDepth;
   std::vector<Item> reorderedItems;
@@ -595,12 +604,14 @@ struct SceneRenderer::Impl {
   static bool SameRun(const Item& a, const Item& b, bool textured) {
     return a.mesh == b.mesh && a.closed == b.closed && (!textured || a.texture == b.texture);
   }
-  // `list`'s instances start at `first` in the instance buffer.
+  // The first `count` of `list`; their instances start at `first` in the
+  // instance buffer.
   template <class Each>
-  void DrawRuns(const std::vector<Item>& list, size_t first, bool textured, Each&& eachRun) {
-    for (size_t i = 0; i < list.size();) {
+  void DrawRuns(const std::vector<Item>& list, size_t count, size_t first, bool textured, Each&& eachRun) {
+    count = std::min(count, list.size());
+    for (size_t i = 0; i < count;) {
       size_t j = i + 1;
-      while (j < list.size() && SameRun(list[i], list[j], textured)) ++j;
+      while (j < count && SameRun(list[i], list[j], textured)) ++j;
       GpuMesh& g = *list[i].mesh;
       eachRun(list[i]);
       glBindVertexArray(g.vao);
@@ -780,7 +791,8 @@ void SceneRenderer::Prepare(Scene& scene, int width, int height) {
         // A mirroring scale turns the windings over.
         const bool closed = !deformed && kind != MeshKind::kPlane && kind != MeshKind::kGrid &&
                             s.x * s.y * s.z > 0.0f;
-        items.push_back({mesh, shadowMesh, m.CachedTexture(mr->material.texture), closed});
+        items.push_back({mesh, shadowMesh, m.CachedTexture(mr->material.texture), closed,
+                         closed && kind == MeshKind::kBox});
         m.bounds.push_back({TransformBounds(model, mesh->lo, mesh->hi), deformed});
         Instance& in = m.instances.emplace_back();
         std::copy(model.m, model.m + 16, in.model);
@@ -809,6 +821,7 @@ void SceneRenderer::Prepare(Scene& scene, int width, int height) {
   // boxes) in order of distance. Opaque surfaces end up the same in any
   // order; only exactly coincident faces could change hands, and no level
   // relies on that.
+  m.visibleItems = items.size();
   if (nearestFirst && view.valid) {
     std::vector<uint32_t>& order = m.drawOrder;
     order.clear();
@@ -837,6 +850,32 @@ void SceneRenderer::Prepare(Scene& scene, int width, int height) {
                          [&](uint32_t x, uint32_t y) { return depth[x] < depth[y]; });
       }
       a = b;
+    }
+    // Hidden behind boxes nearer the camera: put last, and left out of the
+    // lit pass.
+    if (cullHidden) {
+      OcclusionGrid& grid = m.occlusion;
+      grid.Reset(view.viewProj, view.nearClip, width, height);
+      // A box is judged by its own corners, anything else by its bounds.
+      std::vector<OcclusionGrid::Footprint>& footprints = m.footprints;
+      footprints.resize(items.size());
+      Mat4 model;
+      for (uint32_t i = 0; i < items.size(); ++i) {
+        if (items[i].box) {
+          std::copy(m.instances[i].model, m.instances[i].model + 16, model.m);
+          footprints[i] = grid.AddBox(model, items[i].mesh->lo, items[i].mesh->hi);
+        }
+      }
+      std::vector<uint32_t>& hidden = m.hiddenOrder;
+      hidden.clear();
+      size_t kept = 0;
+      for (uint32_t i : order) {
+        if (grid.Hidden(items[i].box ? footprints[i] : grid.Of(m.bounds[i].bounds))) hidden.push_back(i);
+        else order[kept++] = i;
+      }
+      std::copy(hidden.begin(), hidden.end(), order.begin() + static_cast<std::ptrdiff_t>(kept));
+      m.visibleItems = kept;
+      m.stats.hidden = static_cast<int>(hidden.size());
     }
     for (uint32_t i = 0; i < order.size() && !moved; ++i) moved = order[i] != i;
     if (moved) m.Reorder(order);
@@ -936,7 +975,7 @@ void SceneRenderer::Submit() {
     });
     m.instances.reserve(items.size() + order.size());
     for (uint32_t i : order) {
-      m.casters.push_back({items[i].shadowMesh, items[i].shadowMesh, items[i].texture, solid(i)});
+      m.casters.push_back({items[i].shadowMesh, items[i].shadowMesh, items[i].texture, solid(i), false});
       const Instance copy = m.instances[i];
       m.instances.push_back(copy);
     }
@@ -986,7 +1025,7 @@ void SceneRenderer::Submit() {
     glCullFace(GL_BACK);
     // Depth alone: textures do not matter, so runs are longer. Flat shapes
     // cast from both sides.
-    m.DrawRuns(m.casters, items.size(), false, [](const Impl::Item& it) {
+    m.DrawRuns(m.casters, m.casters.size(), items.size(), false, [](const Impl::Item& it) {
       if (it.closed) glEnable(GL_CULL_FACE);
       else glDisable(GL_CULL_FACE);
     });
@@ -1011,7 +1050,7 @@ void SceneRenderer::Submit() {
     glUseProgram(m.depth);
     glUniformMatrix4fv(m.Loc(m.depth, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    m.DrawRuns(items, 0, false, [](const Impl::Item&) {});
+    m.DrawRuns(items, items.size(), 0, false, [](const Impl::Item&) {});
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   const int shadowed = doShadows && !plan.empty() ? 1 : 0;
@@ -1035,13 +1074,13 @@ void SceneRenderer::Submit() {
   glActiveTexture(GL_TEXTURE0);
   // Plain surfaces (the white texture) take the variant that reads none.
   GLuint current = 0;
-  m.DrawRuns(items, 0, true, [&](const Impl::Item& it) {
+  m.DrawRuns(items, m.visibleItems, 0, true, [&](const Impl::Item& it) {
     const GLuint program = m.lit[it.texture != m.white ? 1 : 0][shadowed];
     if (program != current) glUseProgram(current = program);
     glBindTexture(GL_TEXTURE_2D, it.texture);
   });
 
-  for (const Impl::Item& it : items) m.stats.triangles += it.mesh->count / 3;
+  for (size_t i = 0; i < m.visibleItems && i < items.size(); ++i) m.stats.triangles += items[i].mesh->count / 3;
 
   // The sky after the meshes, at the far plane: it shades only the pixels
   // they left empty.

@@ -20,6 +20,7 @@ struct RenderStats {
   int shadowCasters = 0;
   int shadowTexels = 0;        // drawn into the shadow map this frame (unless reused)
   bool shadowReused = false;  // nothing it is drawn from changed: last frame's map
+  int hidden = 0;             // left out of the lit pass: boxes nearer hide them
 };
 
 // Where the sun is: the direction toward it. Lit from the player's side of
@@ -74,6 +75,9 @@ class SceneRenderer {
   // front hides the pixels behind before they are lit (off: hierarchy order,
   // with a depth pre-pass from 200 objects on).
   bool nearestFirst = true;
+  // With nearest first: leave out of the lit pass what boxes nearer the
+  // camera hide completely (off: draw it, for the depth test to drop).
+  bool cullHidden = true;
 
  private:
   struct Impl;
