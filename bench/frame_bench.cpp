@@ -23,7 +23,8 @@
 // per wall-clock second. BM_Draw/1 draws the shadow map afresh every frame,
 // BM_Draw/2 as a still scene gets it (last frame's map, since nothing moved),
 // BM_Draw/0 draws without shadows. `casters` and `shadow_texels` say what the
-// last frame drew into the shadow map.
+// last frame drew into the shadow map, `hidden` how many objects its lit
+// pass left out as hidden behind boxes.
 
 #include <benchmark/benchmark.h>
 
