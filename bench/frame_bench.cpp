@@ -152,37 +152,35 @@ void Fps(benchmark::State& state, double threadCpuStart) {
   state.counters["hidden"] = stats.hidden;
 }
 
-// A whole frame as the window has it: drawing the last step while the game's
-// frame loop runs the next. Each run is one
-// whole play of kCycle frames from the level's start, so that its mean is
-// that of every moment of the level, not of whichever stretch the timer
-// happened to cover.
-void BM_Frame(benchmark::State& state) {
-  Rig& rig = TheRig();
-  if (!rig.ok) return state.SkipWithError("no GL context");
-  std::string error;
-  rig.Restart(error);
-  const double t0 = ThreadCpuSeconds();
-  for (auto _ : state) rig.Frame();
-  Fps(state, t0);
-}
-
-// The same whole play with the step and the drawing in turn on one thread,
-// as the window did before they overlapped.
-void BM_InTurn(benchmark::State& state) {
+// One whole play of kCycle frames from the level's start, so that its mean
+// is that of every moment of the level, not of whichever stretch the timer
+// happened to cover: as the window plays it (drawing the last step while
+// the game's frame loop runs the next), or with the step and the drawing in
+// turn on one thread, as the window did before they overlapped.
+void WholePlay(benchmark::State& state, bool overlapped) {
   Rig& rig = TheRig();
   if (!rig.ok) return state.SkipWithError("no GL context");
   std::string error;
   rig.Restart(error);
   const double t0 = ThreadCpuSeconds();
   for (auto _ : state) {
-    rig.Play();
-    rig.Draw();
+    if (overlapped) {
+      rig.Frame();
+    } else {
+      rig.Play();
+      rig.Draw();
+    }
   }
   Fps(state, t0);
 }
-// Drawing alone, of the scene in flight (frame 150).
-void BM_Draw(benchmark::State& state) {
+void BM_Frame(benchmark::State& state) { WholePlay(state, true); }
+void BM_InTurn(benchmark::State& state) { WholePlay(state, false); }
+
+// Drawing alone, of the scene in flight (frame 150): range(0) 1 draws the
+// shadow map afresh, 2 keeps last frame's, 0 draws none. Timed, or (BM_DrawTen)
+// a fixed ten frames after one to settle the caches, for counting
+// instructions (see docs/performance.md) where timings are too noisy.
+void DrawInFlight(benchmark::State& state, bool timed) {
   Rig& rig = TheRig();
   if (!rig.ok) return state.SkipWithError("no GL context");
   std::string error;
@@ -191,27 +189,14 @@ void BM_Draw(benchmark::State& state) {
   plat::render::SceneRenderer& r = rig.view.renderer();
   r.shadows = state.range(0) != 0;
   r.reuseShadows = state.range(0) == 2;
+  if (!timed) rig.Draw();
   const double t0 = ThreadCpuSeconds();
   for (auto _ : state) rig.Draw();
-  Fps(state, t0);
+  if (timed) Fps(state, t0);
   r.shadows = r.reuseShadows = true;
 }
-
-// Ten frames drawn at frame 150, a fixed amount of work: for counting
-// instructions (see docs/performance.md) where timings are too noisy.
-void BM_DrawTen(benchmark::State& state) {
-  Rig& rig = TheRig();
-  if (!rig.ok) return state.SkipWithError("no GL context");
-  std::string error;
-  rig.Restart(error);
-  while (rig.session->scene().frameCount() < 150) rig.Play();
-  plat::render::SceneRenderer& r = rig.view.renderer();
-  r.shadows = state.range(0) != 0;
-  r.reuseShadows = state.range(0) == 2;
-  rig.Draw();
-  for (auto _ : state) rig.Draw();
-  r.shadows = r.reuseShadows = true;
-}
+void BM_Draw(benchmark::State& state) { DrawInFlight(state, true); }
+void BM_DrawTen(benchmark::State& state) { DrawInFlight(state, false); }
 
 // The game's frame loop alone, as a headless run spends it.
 void BM_Simulate(benchmark::State& state) {

@@ -22,6 +22,19 @@ bool ToPixels(const Vec4& c, float nearClip, int width, int height, Projected& o
   return std::isfinite(out.x) && std::isfinite(out.y);
 }
 
+// A footprint about to take in its first point, and taking one in.
+OcclusionGrid::Footprint Empty() {
+  OcclusionGrid::Footprint f;
+  f.x0 = f.y0 = f.nearest = kFar;
+  f.x1 = f.y1 = -kFar;
+  return f;
+}
+void Take(OcclusionGrid::Footprint& f, const Projected& p) {
+  f.x0 = std::min(f.x0, p.x), f.x1 = std::max(f.x1, p.x);
+  f.y0 = std::min(f.y0, p.y), f.y1 = std::max(f.y1, p.y);
+  f.nearest = std::min(f.nearest, p.w);
+}
+
 float Cross(const Projected& o, const Projected& a, const Projected& b) {
   return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
@@ -40,7 +53,7 @@ void OcclusionGrid::Reset(const Mat4& viewProj, float nearClip, int width, int h
 }
 
 OcclusionGrid::Footprint OcclusionGrid::AddBox(const Mat4& model, const Vec3& lo, const Vec3& hi) {
-  Footprint f;
+  Footprint f = Empty();
   // The corners in clip space: the first one, and a step along each edge.
   const Mat4 m = viewProj_ * model;
   auto column = [&](int c, float s) { return Vec4{m.at(0, c) * s, m.at(1, c) * s, m.at(2, c) * s, m.at(3, c) * s}; };
@@ -48,17 +61,13 @@ OcclusionGrid::Footprint OcclusionGrid::AddBox(const Mat4& model, const Vec3& lo
   const Vec4 step[3] = {column(0, hi.x - lo.x), column(1, hi.y - lo.y), column(2, hi.z - lo.z)};
   Projected p[8];
   float farthest = 0.0f;
-  f.x0 = f.y0 = f.nearest = kFar;
-  f.x1 = f.y1 = -kFar;
   for (int k = 0; k < 8; ++k) {
     Vec4 c = origin;
     for (int a = 0; a < 3; ++a)
       if (k & (1 << a)) c = {c.x + step[a].x, c.y + step[a].y, c.z + step[a].z, c.w + step[a].w};
     if (!ToPixels(c, near_, width_, height_, p[k])) return f;
     farthest = std::max(farthest, p[k].w);
-    f.nearest = std::min(f.nearest, p[k].w);
-    f.x0 = std::min(f.x0, p[k].x), f.x1 = std::max(f.x1, p[k].x);
-    f.y0 = std::min(f.y0, p[k].y), f.y1 = std::max(f.y1, p[k].y);
+    Take(f, p[k]);
   }
   f.valid = true;
   // The outline: the convex hull of the corners (monotone chain), turning
@@ -121,16 +130,12 @@ OcclusionGrid::Footprint OcclusionGrid::AddBox(const Mat4& model, const Vec3& lo
 }
 
 OcclusionGrid::Footprint OcclusionGrid::Of(const Aabb& bounds) const {
-  Footprint f;
-  f.x0 = f.y0 = f.nearest = kFar;
-  f.x1 = f.y1 = -kFar;
+  Footprint f = Empty();
   for (int k = 0; k < 8; ++k) {
     const Vec3 c = Corner(bounds, k);
     Projected p;
     if (!ToPixels(viewProj_ * Vec4{c.x, c.y, c.z, 1.0f}, near_, width_, height_, p)) return f;
-    f.x0 = std::min(f.x0, p.x), f.x1 = std::max(f.x1, p.x);
-    f.y0 = std::min(f.y0, p.y), f.y1 = std::max(f.y1, p.y);
-    f.nearest = std::min(f.nearest, p.w);
+    Take(f, p);
   }
   f.valid = true;
   return f;
