@@ -10,6 +10,7 @@
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/math.h"
+#include "platform/pool.h"
 
 namespace plat {
 
@@ -33,6 +34,7 @@ struct Bounds {
 };
 
 class RigidBody : public Component {
+  PLAT_POOLED(RigidBodyPool())
   PLAT_COMPONENT(RigidBody)
  public:
   float mass = 1.0f;
@@ -58,7 +60,7 @@ class RigidBody : public Component {
 };
 
 class Collider : public Component {
- public:
+  PLAT_POOLED(ColliderPool())
   Vec3 center;  // offset in the object's local space
 
   bool isTrigger() const { return trigger_; }

@@ -143,14 +143,16 @@ struct ColliderFields {
 };
 
 struct ColliderRec {
+  PLAT_POOLED(PhysicsRecordPool())
   enum Place { kOut, kTrigger, kStatic, kChild };
+  // What the field check reads of every collider each step comes first.
   Collider* comp = nullptr;
-  ObjectRef obj;
-  uint32_t serial = 0;
-  uint32_t batch = 0;   // which AddTree brought it in
   bool queued = false;  // in the world's list of records to sync
   ShapeDims::Kind kind = ShapeDims::kBox;
   ColliderFields fields;
+  ObjectRef obj;
+  uint32_t serial = 0;
+  uint32_t batch = 0;   // which AddTree brought it in
   Place place = kOut;
   BodyRec* owner = nullptr;  // the attached body, whatever the place
   ShapeDims dims;
@@ -161,29 +163,34 @@ struct ColliderRec {
 };
 
 struct BodyRec {
+  PLAT_POOLED(PhysicsRecordPool())
+  // What the passes over every body each step read comes first.
   RigidBody* comp = nullptr;
   SceneObject* object = nullptr;  // comp's, which it never leaves
+  std::unique_ptr<btRigidBody> body;
+  bool queued = false;
+  bool inWorld = false;
+  bool kinematic = false;
+  // Nothing but this body and its own compound's parts hang on its object,
+  // so writing its pose back has nothing to tell the world.
+  bool quiet = false;
+  bool wroteBack = false;
+  int8_t gravity = -1;  // as applied: -1 unknown, 0 off, 1 on
+  float mass = -1.0f;   // as applied; negative forces the next application
+  float linearDamping = -1.0f;
+  float angularDamping = -1.0f;
+  Vec3 lastPos;  // pose last written to the object, as the object reads it back
+  Quat lastRot;
+  btTransform written;  // Bullet's pose as last written back
   ObjectRef obj;
   uint32_t serial = 0;
   uint32_t batch = 0;
-  bool queued = false;
   std::vector<ColliderRec*> members;  // kChild colliders owned, in serial order
   std::unique_ptr<btEmptyShape> empty;
   std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<btRigidBody> body;
   std::vector<ColliderRec*> children;  // compound child order
   bool direct = false;  // the single child's shape is the body's shape, unwrapped
-  bool inWorld = false;
-  bool kinematic = false;
   bool dirty = true;  // shape needs rebuilding
-  float mass = -1.0f;  // as applied; negative forces the next application
-  float linearDamping = -1.0f;
-  float angularDamping = -1.0f;
-  int gravity = -1;  // -1 unknown, 0 off, 1 on
-  Vec3 lastPos;      // pose last written to the object, as the object reads it back
-  Quat lastRot;
-  btTransform written;     // Bullet's pose as last written back
-  bool wroteBack = false;
 };
 
 struct JointRec {
@@ -345,6 +352,7 @@ class BulletWorld final : public PhysicsWorld {
   }
 
   void ObjectChanged(SceneObject& object) override {
+    if (writingBack_ && writingBack_->quiet && &object == writingBack_->object) return;
     PhysicsLink* link = object.physicsLink();
     if (!link) return;
     for (BodyRec* b : link->bodies)
@@ -470,6 +478,7 @@ class BulletWorld final : public PhysicsWorld {
   template <class Rec>
   void Unlink(std::vector<Rec*> PhysicsLink::*list, Rec* r, SceneObject* o) {
     if (!o || !o->physicsLink()) return;
+    linksChanged_ = true;
     PhysicsLink& link = *o->physicsLink();
     auto& v = link.*list;
     v.erase(std::remove(v.begin(), v.end(), r), v.end());
@@ -510,6 +519,7 @@ class BulletWorld final : public PhysicsWorld {
     b->obj = ObjectRef(b->object);
     bodyOf_[&rb] = b.get();
     LinkOf(rb.object()).bodies.push_back(b.get());
+    linksChanged_ = true;
     MarkBody(b.get());
     bodies_.push_back(std::move(b));
   }
@@ -549,6 +559,7 @@ class BulletWorld final : public PhysicsWorld {
     r->fields = FieldsOf(*r);
     colliderOf_[&c] = r.get();
     LinkOf(c.object()).colliders.push_back(r.get());
+    linksChanged_ = true;
     MarkCollider(r.get());
     colliders_.push_back(std::move(r));
   }
@@ -727,6 +738,7 @@ class BulletWorld final : public PhysicsWorld {
       ShapeChanged(c.owner);
     }
     c.place = ColliderRec::kOut;
+    linksChanged_ = true;
   }
 
   static btTransform WorldPose(const ColliderRec& c) {
@@ -777,6 +789,7 @@ class BulletWorld final : public PhysicsWorld {
       }
       c.owner = owner;
       c.place = want;
+      linksChanged_ = true;
       if (want == ColliderRec::kChild) {
         auto& m = owner->members;
         m.insert(std::upper_bound(m.begin(), m.end(), &c,
@@ -883,7 +896,7 @@ class BulletWorld final : public PhysicsWorld {
     btRigidBody* rb = b.body.get();
     const RigidBody& comp = *b.comp;
     const float mass = std::max(comp.mass, 1e-6f);
-    const int gravity = comp.useGravity ? 1 : 0;
+    const int8_t gravity = comp.useGravity ? 1 : 0;
     if (!b.kinematic && mass != b.mass) {
       btVector3 inertia(0, 0, 0);
       if (b.children.empty()) {
@@ -1021,6 +1034,10 @@ class BulletWorld final : public PhysicsWorld {
   // --- after the step
 
   void WriteBack() {
+    if (linksChanged_) {
+      for (auto& b : bodies_) b->quiet = Quiet(*b);
+      linksChanged_ = false;
+    }
     // Hierarchy order: a parent's pose is final before its children's
     // world poses are turned into local ones.
     for (size_t i = 0; i < bodies_.size(); ++i) {
@@ -1030,24 +1047,36 @@ class BulletWorld final : public PhysicsWorld {
         __builtin_prefetch(&r.body->getWorldTransform());
         return static_cast<const void*>(r.object);
       });
-      if (i + 4 < bodies_.size()) __builtin_prefetch(bodies_[i + 4]->object->physicsLink());
       BodyRec* b = bodies_[i].get();
       if (!b->inWorld || b->kinematic) continue;
       SceneObject& o = *b->object;
       const btTransform& t = b->body->getWorldTransform();
       // A root whose body has not moved (asleep, say) would be given exactly
       // the pose it has; a child's could round differently, so it always is.
-      if (!o.parent() && b->wroteBack && t == b->written && o.position() == b->lastPos &&
-          o.rotation() == b->lastRot)
-        continue;
+      // The object is where the body was last put or left: the sync before
+      // the step saw to that.
+      const bool root = !o.parent();
+      if (root && b->wroteBack && t == b->written) continue;
       b->written = t;
       b->wroteBack = true;
       writingBack_ = b;
-      o.SetWorldPose(FromBt(t.getOrigin()), Normalize(FromBt(t.getRotation())));
+      const Vec3 p = FromBt(t.getOrigin());
+      const Quat q = Normalize(FromBt(t.getRotation()));
+      o.SetWorldPose(p, q);
       writingBack_ = nullptr;
-      b->lastPos = o.position();
-      b->lastRot = o.rotation();
+      // A root's world pose is the local one just set.
+      b->lastPos = root ? p : o.position();
+      b->lastRot = root ? q : o.rotation();
     }
+  }
+
+  // Whether writing `b`'s pose back can leave the world's records alone.
+  bool Quiet(const BodyRec& b) const {
+    const PhysicsLink* link = b.object->physicsLink();
+    if (!link || link->bodies.size() != 1) return false;
+    for (const ColliderRec* c : link->colliders)
+      if (c->owner != &b || c->place != ColliderRec::kChild) return false;
+    return true;
   }
 
   // The passes over every record each step are bound by memory once the
@@ -1179,6 +1208,7 @@ class BulletWorld final : public PhysicsWorld {
   std::vector<BodyRec*> dirtyBodies_;
   std::vector<JointRec*> pendingJoints_;  // while trees join: links not formed yet
   BodyRec* writingBack_ = nullptr;
+  bool linksChanged_ = true;  // a link or a collider's place changed: judge Quiet again
   uint32_t nextSerial_ = 1;
   uint32_t nextBatch_ = 1;
   int triggersInWorld_ = 0;

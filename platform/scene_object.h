@@ -14,6 +14,7 @@
 #include "platform/component.h"
 #include "platform/handle.h"
 #include "platform/math.h"
+#include "platform/pool.h"
 
 namespace plat {
 
@@ -22,7 +23,7 @@ class Scene;
 struct PhysicsLink;
 
 class SceneObject {
- public:
+  PLAT_POOLED(SceneObjectPool())
   SceneObject(Scene& scene, ObjectId id, std::string name);
   ~SceneObject();
   SceneObject(const SceneObject&) = delete;
@@ -151,23 +152,25 @@ class SceneObject {
   void HierarchyChanged(bool reparented);
   void Notify();
 
+  // What a body's pose written back each step touches comes first: with
+  // thousands of bodies, the fewer cache lines the better.
   Scene& scene_;
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  PhysicsLink* physicsLink_ = nullptr;
+  Vec3 localPosition_;
+  // Caches; a stale object's descendants are stale too.
+  mutable bool poseValid_ = false;
+  mutable int8_t activeCache_ = -1;  // -1 stale, else activeInHierarchy
+  bool active_ = true;
+  bool destroyPending_ = false;
+  Quat localRotation_;
+  Vec3 localScale_ = Vec3::One();
+  mutable WorldPose world_;
   ObjectId id_;
   std::string name_;
   std::string tag_;
-  bool active_ = true;
-  bool destroyPending_ = false;
-  SceneObject* parent_ = nullptr;
-  std::vector<SceneObject*> children_;
-  Vec3 localPosition_;
-  Quat localRotation_;
-  Vec3 localScale_ = Vec3::One();
   std::vector<std::unique_ptr<Component>> components_;
-  PhysicsLink* physicsLink_ = nullptr;
-  // Caches; a stale object's descendants are stale too.
-  mutable WorldPose world_;
-  mutable bool poseValid_ = false;
-  mutable int8_t activeCache_ = -1;  // -1 stale, else activeInHierarchy
 };
 
 // Shows or hides the object behind a handle; a missing one is skipped, so a

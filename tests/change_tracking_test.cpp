@@ -212,7 +212,9 @@ TEST(ChangeTracking, PhysicsFollowsEveryKindOfChangeToItsObjects) {
 TEST(ChangeTracking, ATriggerOnAFallingBodyMovesWithIt) {
   // The body writes its own pose back each step; its solid collider is part
   // of the body, but a trigger on the same object stands alone in Bullet and
-  // must still be moved along, or it never reaches the floor.
+  // must still be moved along, or it never reaches the floor. A body with
+  // nothing else on its object tells the world nothing as it moves, so a
+  // trigger joining it mid-fall must end that.
   struct Landing : plat::Behaviour {
     const char* TypeName() const override { return "Landing"; }
     int64_t enteredAt = -1;
@@ -220,19 +222,30 @@ TEST(ChangeTracking, ATriggerOnAFallingBodyMovesWithIt) {
       if (enteredAt < 0 && other.name() == "Floor") enteredAt = scene().stepCount();
     }
   };
-  TestWorld w;
-  SceneObject* floor = w.Add("Floor", nullptr, {0, -0.5f, 0});
-  floor->AddComponent<BoxCollider>()->size = {20, 1, 20};
-  SceneObject* ball = w.AddBody("Ball", nullptr, {0, 5, 0}, 1.0f);
-  auto* zone = ball->AddComponent<BoxCollider>();
-  zone->size = {1, 1, 1};
-  zone->SetTrigger(true);
-  auto* landing = ball->AddComponent<Landing>();
-  w.Register(floor);
-  w.Register(ball);
-  w.Steps(200);
-  ASSERT_GT(landing->enteredAt, 0);
-  EXPECT_LT(ball->position().y, 0.2f);
+  for (int joinsAt : {0, 20}) {
+    SCOPED_TRACE(joinsAt);
+    TestWorld w;
+    SceneObject* floor = w.Add("Floor", nullptr, {0, -0.5f, 0});
+    floor->AddComponent<BoxCollider>()->size = {20, 1, 20};
+    SceneObject* ball = w.AddBody("Ball", nullptr, {0, 5, 0}, 1.0f);
+    auto* landing = ball->AddComponent<Landing>();
+    auto addZone = [&] {
+      auto* zone = ball->AddComponent<BoxCollider>();
+      zone->size = {1, 1, 1};
+      zone->SetTrigger(true);
+    };
+    if (joinsAt == 0) addZone();
+    w.Register(floor);
+    w.Register(ball);
+    w.Steps(joinsAt);
+    if (joinsAt > 0) {
+      addZone();
+      w.Register(ball);
+    }
+    w.Steps(200 - joinsAt);
+    ASSERT_GT(landing->enteredAt, joinsAt);
+    EXPECT_LT(ball->position().y, 0.2f);
+  }
 }
 
 TEST(ChangeTracking, HookListsAndTheViewFollowTheScene) {
