@@ -2,12 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "platform/pool.h"
+#include "platform/worker.h"
 
 namespace {
 
@@ -72,10 +71,10 @@ TEST(Pool, TwoThreadsMakingAndFreeingAtOnceNeverShareASlot) {
       Fill(b);
       live.push_back(b);
       if (live.size() > 64) {
-        const Block old = live[static_cast<std::size_t>(i) % live.size()];
-        if (!Intact(old)) ++broken;
-        family.Free(old.p, old.size);
-        live[static_cast<std::size_t>(i) % live.size()] = live.back();
+        const std::size_t k = static_cast<std::size_t>(i) % live.size();
+        if (!Intact(live[k])) ++broken;
+        family.Free(live[k].p, live[k].size);
+        live[k] = live.back();
         live.pop_back();
       }
     }
@@ -85,9 +84,10 @@ TEST(Pool, TwoThreadsMakingAndFreeingAtOnceNeverShareASlot) {
     }
   };
   int brokenA = 0, brokenB = 0;
-  std::thread a(churn, static_cast<unsigned char>(1), std::ref(brokenA));
+  plat::Worker worker;
+  worker.Start([&] { churn(1, brokenA); });
   churn(2, brokenB);
-  a.join();
+  worker.Wait();
   EXPECT_EQ(brokenA, 0);
   EXPECT_EQ(brokenB, 0);
 }

@@ -55,7 +55,12 @@ seeds() {
   esac
 }
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# intercept_tls_get_addr=0: the leak checker's own record of the thread
+# storage that run-time-loaded libraries (the GL driver's) hand out can hold
+# a bogus block, and scanning it kills the checker at exit; whether it does
+# depends only on how the binary happens to be laid out. Our code's
+# thread-locals are the program's own and are still scanned.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 run() {
