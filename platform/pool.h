@@ -43,8 +43,15 @@ PoolFamily& PhysicsRecordPool();
 #if defined(__SANITIZE_ADDRESS__)
 #define PLAT_POOLED(family) public:
 #else
-#define PLAT_POOLED(family)                                                                  \
- public:                                                                                     \
-  static void* operator new(std::size_t size) { return (family).Allocate(size); }           \
-  static void operator delete(void* p, std::size_t size) noexcept { (family).Free(p, size); }
+// A kind aligned beyond the slots' 16 bytes is allocated on its own.
+#define PLAT_POOLED(family)                                                                    \
+ public:                                                                                       \
+  static void* operator new(std::size_t size) { return (family).Allocate(size); }             \
+  static void operator delete(void* p, std::size_t size) noexcept { (family).Free(p, size); } \
+  static void* operator new(std::size_t size, std::align_val_t align) {                       \
+    return ::operator new(size, align);                                                        \
+  }                                                                                            \
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {   \
+    ::operator delete(p, size, align);                                                         \
+  }
 #endif
