@@ -41,6 +41,13 @@ PoolFamily& PhysicsRecordPool();
 
 // Gives a class (and the classes derived from it) slots from `family`.
 #if defined(__SANITIZE_ADDRESS__)
+#define PLAT_POOL_PLAIN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLAT_POOL_PLAIN 1
+#endif
+#endif
+#if defined(PLAT_POOL_PLAIN)
 #define PLAT_POOLED(family) public:
 #else
 // A kind aligned beyond the slots' 16 bytes is allocated on its own.
@@ -51,7 +58,7 @@ PoolFamily& PhysicsRecordPool();
   static void* operator new(std::size_t size, std::align_val_t align) {                       \
     return ::operator new(size, align);                                                        \
   }                                                                                            \
-  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {   \
-    ::operator delete(p, size, align);                                                         \
+  static void operator delete(void* p, std::align_val_t align) noexcept {                     \
+    ::operator delete(p, align);                                                               \
   }
 #endif
