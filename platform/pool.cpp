@@ -1,6 +1,5 @@
 #include "platform/pool.h"
 
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
