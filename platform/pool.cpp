@@ -11,6 +11,7 @@ namespace {
 constexpr std::size_t kGrain = 16;         // slot sizes and alignment
 constexpr std::size_t kLargest = 4096;     // bigger objects use the heap
 constexpr std::size_t kChunkBytes = 64 * 1024;
+static_assert(kChunkBytes >= kLargest, "a chunk holds at least one slot of every size");
 
 struct FreeSlot {
   FreeSlot* next;
@@ -31,7 +32,7 @@ struct Slots {
       return s;
     }
     if (next == end) {
-      const std::size_t count = kChunkBytes / size > 0 ? kChunkBytes / size : 1;
+      const std::size_t count = kChunkBytes / size;
       // operator new[] for char gives the fundamental alignment, which is
       // the grain's.
       chunks.emplace_back(new char[count * size]);
