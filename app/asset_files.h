@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/asset_reader.h"
+#include "platform/core/asset_reader.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 #include "app/asset_files.h"
 #include <set>
 
-#include "platform/assets.h"
-#include "platform/registry.h"
-#include "platform/scene_loader.h"
+#include "platform/assets/assets.h"
+#include "platform/scene/registry.h"
+#include "platform/assets/scene_loader.h"
 
 namespace game {
 

@@ -15,7 +15,7 @@
 #include "platform/render/gl_context.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_view.h"
-#include "platform/scene_loader.h"
+#include "platform/assets/scene_loader.h"
 
 namespace game {
 

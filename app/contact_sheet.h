@@ -10,7 +10,7 @@
 
 #include "app/catalogue.h"
 #include "platform/render/image.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace plat::render {
 class SceneView;

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "app/asset_files.h"
-#include "platform/assets.h"
-#include "platform/log.h"
-#include "platform/math.h"
+#include "platform/assets/assets.h"
+#include "platform/scene/log.h"
+#include "platform/core/math.h"
 
 namespace game {
 

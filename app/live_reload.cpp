@@ -4,8 +4,8 @@
 
 #include "app/asset_files.h"
 #include "app/session.h"
-#include "platform/assets.h"
-#include "platform/components.h"
+#include "platform/assets/assets.h"
+#include "platform/scene/components.h"
 
 namespace game {
 

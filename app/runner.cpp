@@ -9,9 +9,9 @@
 #include "app/input_script.h"
 #include "app/session.h"
 #include "app/window.h"
-#include "platform/log.h"
+#include "platform/scene/log.h"
 #include "platform/render/gl_context.h"
-#include "platform/state_dump.h"
+#include "platform/assets/state_dump.h"
 
 namespace game {
 

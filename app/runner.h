@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include "app/asset_files.h"
 #include "levels/game_types.h"
-#include "platform/components.h"
+#include "platform/scene/components.h"
 
 namespace game {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/registry.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
-#include "platform/scene_loader.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene.h"
+#include "platform/assets/scene_loader.h"
 
 namespace game {
 

@@ -17,12 +17,12 @@
 #include "app/live_reload.h"
 #include "app/thumbnails.h"
 #include "app/touch_ui.h"
-#include "platform/components.h"
+#include "platform/scene/components.h"
 #include "platform/render/capture.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/scene_view.h"
-#include "platform/state_dump.h"
-#include "platform/worker.h"
+#include "platform/assets/state_dump.h"
+#include "platform/core/worker.h"
 
 namespace game {
 

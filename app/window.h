@@ -11,7 +11,7 @@
 
 #include "app/runner.h"
 #include "app/session.h"
-#include "platform/input.h"
+#include "platform/scene/input.h"
 
 namespace game {
 

@@ -43,7 +43,7 @@
 #include "platform/render/capture.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/scene_view.h"
-#include "platform/worker.h"
+#include "platform/core/worker.h"
 
 namespace {
 

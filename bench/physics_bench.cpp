@@ -31,8 +31,8 @@
 
 #include "app/input_script.h"
 #include "app/session.h"
-#include "platform/components.h"
-#include "platform/physics.h"
+#include "platform/scene/components.h"
+#include "platform/scene/physics.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include "characters/ambient.h"
 
-#include "platform/components.h"
-#include "platform/scene.h"
+#include "platform/scene/components.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -4,8 +4,8 @@
 // to, a scrolling texture, and two behaviours kept on scene objects that do
 // nothing at all.
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "characters/ik_posers.h"
 
-#include "platform/scene_object.h"
+#include "platform/scene/scene_object.h"
 
 namespace game {
 

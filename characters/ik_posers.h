@@ -4,9 +4,9 @@
 // targets with full weight or lets go with zero weight, as its `flag` says;
 // the animation controller then bends the limbs onto the goals.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

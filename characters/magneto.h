@@ -3,9 +3,9 @@
 // input puts it at its place in the scene, then turns toward the stick and
 // advances while the stick is pushed.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "characters/ragdoll_members.h"
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "characters/ragdoll_switch.h"
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 namespace game {
 

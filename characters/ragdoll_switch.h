@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/physics.h"
-#include "platform/scene_object.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/scene_object.h"
 
 namespace game {
 

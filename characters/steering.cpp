@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -23,10 +23,10 @@
 
 #include <cstdint>
 
-#include "platform/components.h"
-#include "platform/handle.h"
-#include "platform/input.h"
-#include "platform/math.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
+#include "platform/scene/input.h"
+#include "platform/core/math.h"
 
 namespace plat {
 class Scene;

@@ -2,9 +2,9 @@
 
 #include "app/asset_files.h"
 #include "fuzz/common.h"
-#include "platform/assets.h"
-#include "platform/runtime.h"
-#include "platform/scene_loader.h"
+#include "platform/assets/assets.h"
+#include "platform/scene/runtime.h"
+#include "platform/assets/scene_loader.h"
 #include "levels/game_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

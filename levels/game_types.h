@@ -2,7 +2,7 @@
 // Every component type a scene file may name: the engine's own and the
 // game's behaviours.
 
-#include "platform/registry.h"
+#include "platform/scene/registry.h"
 
 namespace game {
 

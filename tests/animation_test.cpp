@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "fixture.h"
-#include "platform/animation.h"
+#include "platform/animation/animation.h"
 
 using plat::SceneObject;
 using plat::Vec3;

@@ -14,7 +14,7 @@
 #include "levels/targets/catch_controller.h"
 #include "levels/targets/faller_controller.h"
 #include "levels/targets/rakka_controller.h"
-#include "platform/state_dump.h"
+#include "platform/assets/state_dump.h"
 
 using plat::Quat;
 using plat::SceneObject;

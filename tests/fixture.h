@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/components.h"
-#include "platform/physics.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
+#include "platform/scene/components.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene.h"
 
 namespace testing_world {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/input_script.h"
-#include "platform/input.h"
+#include "platform/scene/input.h"
 
 TEST(InputScript, HoldsValuesUntilChangedAndGivesEdgesOnTheirFrames) {
   game::InputScript s;

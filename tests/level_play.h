@@ -23,7 +23,7 @@
 
 #include "app/session.h"
 #include "levels/game_types.h"
-#include "platform/scene_loader.h"
+#include "platform/assets/scene_loader.h"
 
 namespace testing_world {
 

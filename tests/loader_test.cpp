@@ -12,14 +12,14 @@
 
 #include "app/asset_files.h"
 #include "app/session.h"
-#include "platform/assets.h"
-#include "platform/components.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
-#include "platform/runtime.h"
-#include "platform/scene.h"
-#include "platform/scene_loader.h"
-#include "platform/state_dump.h"
+#include "platform/assets/assets.h"
+#include "platform/scene/components.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/runtime.h"
+#include "platform/scene/scene.h"
+#include "platform/assets/scene_loader.h"
+#include "platform/assets/state_dump.h"
 
 namespace fs = std::filesystem;
 using plat::Quat;

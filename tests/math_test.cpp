@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/math.h"
-#include "platform/random.h"
+#include "platform/core/math.h"
+#include "platform/core/random.h"
 
 using plat::Quat;
 using plat::Vec3;

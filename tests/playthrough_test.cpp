@@ -9,8 +9,8 @@
 #include <string>
 
 #include "level_play.h"
-#include "platform/components.h"
-#include "platform/state_dump.h"
+#include "platform/scene/components.h"
+#include "platform/assets/state_dump.h"
 
 using plat::SceneObject;
 using plat::Vec3;

@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/pool.h"
-#include "platform/worker.h"
+#include "platform/core/pool.h"
+#include "platform/core/worker.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "app/window.h"
 #include "fixture.h"
 #include "level_play.h"
-#include "platform/components.h"
+#include "platform/scene/components.h"
 #include "platform/render/deform.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/mesh.h"
@@ -30,8 +30,8 @@
 #include "platform/render/scene_view.h"
 #include "platform/render/shadow.h"
 #include "platform/render/capture.h"
-#include "platform/state_dump.h"
-#include "platform/worker.h"
+#include "platform/assets/state_dump.h"
+#include "platform/core/worker.h"
 
 using plat::Vec2;
 using plat::Vec3;

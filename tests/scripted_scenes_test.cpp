@@ -14,7 +14,7 @@
 #include "levels/vehicles/pirates.h"
 #include "levels/vehicles/runners.h"
 #include "levels/vehicles/ship.h"
-#include "platform/state_dump.h"
+#include "platform/assets/state_dump.h"
 
 using plat::SceneObject;
 using plat::Vec3;

@@ -16,7 +16,7 @@
 #include "levels/vehicles/truck2.h"
 #include "levels/vehicles/truck_controller.h"
 #include "levels/vehicles/truck_kick.h"
-#include "platform/state_dump.h"
+#include "platform/assets/state_dump.h"
 
 namespace fs = std::filesystem;
 using plat::SceneObject;

@@ -19,7 +19,7 @@
 #include "app/session.h"
 #include "app/touch_ui.h"
 #include "app/window.h"
-#include "platform/components.h"
+#include "platform/scene/components.h"
 
 using plat::Vec2;
 

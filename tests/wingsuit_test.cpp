@@ -15,7 +15,7 @@
 #include "fixture.h"
 #include "level_play.h"
 #include "levels/action/wing_suit_move.h"
-#include "platform/state_dump.h"
+#include "platform/assets/state_dump.h"
 
 using plat::SceneObject;
 using plat::Vec3;

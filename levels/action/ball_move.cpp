@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "platform/scene/physics.h"
+#include "platform/core/random.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 // thrown and bounces off walls, and the football that is put back on its
 // spot after a goal or a fall.
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/math.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
 
 namespace game {
 

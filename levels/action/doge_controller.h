@@ -2,10 +2,10 @@
 // The dodgeball thrower: runs with the stick, picks a ball up by touching it,
 // and once the player stands still turns to the enemy and throws.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
-#include "platform/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
 
 namespace game {
 

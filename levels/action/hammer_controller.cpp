@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "levels/action/mouse_controller.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/scene/log.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -6,9 +6,9 @@
 // mouse's own trigger decides whether a strike hit, and withdraws the hammer
 // for good by setting `isFin`.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

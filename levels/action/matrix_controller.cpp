@@ -1,7 +1,7 @@
 #include "levels/action/matrix_controller.h"
 
-#include "platform/scene.h"
-#include "platform/scene_object.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_object.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 // bodies physical from the start.
 
 #include "characters/ragdoll_switch.h"
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "levels/action/matrix_controller1.h"
 
 #include "levels/action/matrix_controller.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/scene/log.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 // fires the first bullet, then one every 149 steps; a bullet that touches
 // the figure knocks it back as a ragdoll.
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

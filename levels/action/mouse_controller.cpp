@@ -2,7 +2,7 @@
 
 #include "levels/action/hammer_controller.h"
 #include "levels/action/mouse_scale.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

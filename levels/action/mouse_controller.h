@@ -6,9 +6,9 @@
 // "end" zone starts the escape (to `goal` in variant 0, by the way-points
 // `c1`, `c2` to the cheese in variant 1) that ends in the "hall" zone.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

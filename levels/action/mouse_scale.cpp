@@ -1,6 +1,6 @@
 #include "levels/action/mouse_scale.h"
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 // On the mouse model: once the model enters the zone tagged "hall" it
 // shrinks away, and the heart shows 29 steps later.
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "levels/action/trash_throw.h"
 
 #include "characters/steering.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

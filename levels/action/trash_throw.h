@@ -3,10 +3,10 @@
 // charges the throw, the release throws it up and forward; meanwhile the
 // stick moves an aim marker that the thrower keeps facing.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
-#include "platform/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
 
 namespace game {
 

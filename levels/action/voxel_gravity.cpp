@@ -1,6 +1,6 @@
 #include "levels/action/voxel_gravity.h"
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

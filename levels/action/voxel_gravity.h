@@ -2,10 +2,10 @@
 // One block of a voxel figure: frozen until an explosion ("Explo") reaches
 // it, then physical and kicked by its own random impulse.
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/math.h"
-#include "platform/physics.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/scene/physics.h"
 
 namespace game {
 

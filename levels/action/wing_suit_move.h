@@ -6,9 +6,9 @@
 // finale, and the core sets off a huge explosion during it.
 
 #include "characters/ragdoll_members.h"
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "levels/tap/bananaman_jump.h"
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

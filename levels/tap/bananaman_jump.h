@@ -5,9 +5,9 @@
 // plain runner that starts on the first tap.
 
 #include "characters/ragdoll_members.h"
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "levels/tap/motor_cycle.h"
 
 #include "characters/ragdoll_members.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 // speeds it up; the release cuts the bike loose and throws the banana man.
 // Riding into the gate plays a slow-motion pitch-and-rise shot.
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

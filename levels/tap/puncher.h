@@ -3,9 +3,9 @@
 // opponent reels, two echo figures replay the two punches before it and the
 // passers-by slow to a fifth; a short moment after the release all is back.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "levels/targets/balloon_rescue.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

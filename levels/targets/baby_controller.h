@@ -5,8 +5,8 @@
 // baby. A hazard and a dart in the same touch leave it pinned.
 
 #include "characters/ragdoll_switch.h"
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

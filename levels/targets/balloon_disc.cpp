@@ -1,6 +1,6 @@
 #include "levels/targets/balloon_disc.h"
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "levels/targets/darts.h"
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include "characters/ik_posers.h"
 #include "levels/targets/balloon_disc.h"
 #include "levels/targets/baby_controller.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "levels/targets/darts.h"
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/fields.h"
-#include "platform/handle.h"
-#include "platform/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/scene/fields.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
 
 namespace game {
 

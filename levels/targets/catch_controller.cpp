@@ -3,7 +3,7 @@
 #include "characters/steering.h"
 #include "levels/targets/faller_controller.h"
 #include "levels/targets/rakka_controller.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -4,9 +4,9 @@
 // dropped the faller it stops, faces the viewer and (when caught) holds its
 // arms out.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

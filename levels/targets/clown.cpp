@@ -1,8 +1,8 @@
 #include "levels/targets/clown.h"
 
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/scene/log.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "levels/targets/darts.h"
-#include "platform/component.h"
-#include "platform/fields.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/fields.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

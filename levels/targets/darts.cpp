@@ -1,7 +1,7 @@
 #include "levels/targets/darts.h"
 
 #include "characters/steering.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -10,11 +10,11 @@
 
 #include <cstdint>
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
-#include "platform/math.h"
-#include "platform/physics.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/scene/physics.h"
 
 namespace game {
 

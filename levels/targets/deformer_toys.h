@@ -7,9 +7,9 @@
 // All five share the same leading fields (the steering block), declared in
 // the same order; most use only a few of them.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "levels/targets/faller_controller.h"
 
-#include "platform/scene_object.h"
+#include "platform/scene/scene_object.h"
 
 namespace game {
 

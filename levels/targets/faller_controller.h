@@ -5,7 +5,7 @@
 // gently into the catcher's arms and is carried, or falls as a ragdoll.
 
 #include "characters/ragdoll_switch.h"
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "levels/targets/catch_controller.h"
 #include "levels/targets/faller_controller.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

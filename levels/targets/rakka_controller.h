@@ -3,9 +3,9 @@
 // points while its countdown runs, then drops the faller above itself once
 // and decides from whether the catcher stands inside it.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

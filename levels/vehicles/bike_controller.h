@@ -6,7 +6,7 @@
 
 #include "characters/ragdoll_members.h"
 #include "levels/vehicles/door_controller.h"
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "levels/vehicles/chatter_controller.h"
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

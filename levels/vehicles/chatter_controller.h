@@ -4,7 +4,7 @@
 
 #include "characters/ragdoll_switch.h"
 #include "levels/vehicles/door_controller.h"
-#include "platform/component.h"
+#include "platform/scene/component.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "levels/vehicles/crowd.h"
 
 #include "levels/vehicles/chatter_controller.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "characters/ik_posers.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

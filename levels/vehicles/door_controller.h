@@ -5,8 +5,8 @@
 // finale plays: the driver lets go of the door, stands at his spot and dances.
 
 #include "characters/ragdoll_members.h"
-#include "platform/component.h"
-#include "platform/components.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
 
 namespace game {
 

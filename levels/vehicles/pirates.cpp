@@ -1,8 +1,8 @@
 #include "levels/vehicles/pirates.h"
 
-#include "platform/components.h"
-#include "platform/scene.h"
-#include "platform/tween.h"
+#include "platform/scene/components.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/tween.h"
 
 namespace game {
 

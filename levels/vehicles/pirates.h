@@ -4,9 +4,9 @@
 // throws its pirate only; a boat that has sunk shrinks away and is removed.
 
 #include "characters/ragdoll_members.h"
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/physics.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
+#include "platform/scene/physics.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 #include "levels/vehicles/rider_group.h"
 
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/scene/physics.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

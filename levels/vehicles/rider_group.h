@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "platform/handle.h"
-#include "platform/math.h"
-#include "platform/random.h"
-#include "platform/scene_object.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/core/random.h"
+#include "platform/scene/scene_object.h"
 
 namespace game {
 

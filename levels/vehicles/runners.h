@@ -3,10 +3,10 @@
 // run; the second kind collapses on touching the pull-in object ("Sent"),
 // and props that touch it are pulled in: they spin, shrink and sink away.
 
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
-#include "platform/math.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
 
 namespace game {
 

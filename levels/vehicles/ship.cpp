@@ -1,6 +1,6 @@
 #include "levels/vehicles/ship.h"
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

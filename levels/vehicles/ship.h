@@ -2,9 +2,9 @@
 // The ship that drifts along -z and fires its cannon on a fixed rhythm until
 // it stops in its zone; the cannonball that splashes into the water.
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/physics.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
+#include "platform/scene/physics.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "characters/ambient.h"
 #include "levels/vehicles/truck_kick.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

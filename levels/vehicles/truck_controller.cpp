@@ -2,7 +2,7 @@
 
 #include "characters/steering.h"
 #include "levels/vehicles/rider_group.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

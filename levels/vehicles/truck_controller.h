@@ -6,9 +6,9 @@
 // Truck3 is a truck of its own that drives straight ahead once tapped.
 
 #include "characters/ragdoll_members.h"
-#include "platform/component.h"
-#include "platform/components.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/scene/components.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

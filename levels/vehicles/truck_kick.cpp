@@ -2,7 +2,7 @@
 
 #include "levels/vehicles/rider_group.h"
 #include "levels/vehicles/truck2.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace game {
 

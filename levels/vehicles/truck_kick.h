@@ -4,8 +4,8 @@
 // sends three rider groups and then the man.
 
 #include "characters/ragdoll_members.h"
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/scene/component.h"
+#include "platform/core/handle.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/components.h"
+#include "platform/scene/components.h"
 
 namespace plat::render {
 

@@ -17,7 +17,7 @@
 //   Sine    like Wave but still: amplitude * sin(2 pi frequency s).
 
 #include "platform/render/mesh.h"
-#include "platform/scene_object.h"
+#include "platform/scene/scene_object.h"
 
 namespace plat::render {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/fields.h"
+#include "platform/scene/fields.h"
 #include "platform/render/overlay.h"
 
 namespace plat::render {

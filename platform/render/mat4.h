@@ -4,7 +4,7 @@
 // forward too, and Perspective() / Ortho() map it straight into GL's clip
 // space, so nothing is mirrored and no axis is flipped anywhere else.
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace plat::render {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "platform/components.h"
+#include "platform/scene/components.h"
 #include "platform/render/gl_context.h"
 
 namespace plat::render {

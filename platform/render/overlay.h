@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/asset_reader.h"
-#include "platform/scene.h"
+#include "platform/core/asset_reader.h"
+#include "platform/scene/scene.h"
 
 struct SDL_Window;
 

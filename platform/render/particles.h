@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/components.h"
+#include "platform/scene/components.h"
 
 namespace plat::render {
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/components.h"
+#include "platform/scene/components.h"
 #include "platform/render/deform.h"
 #include "platform/render/image.h"
 #include "platform/render/mesh.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/asset_reader.h"
+#include "platform/core/asset_reader.h"
 #include "platform/render/mat4.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace plat::render {
 

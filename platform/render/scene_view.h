@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/asset_reader.h"
+#include "platform/core/asset_reader.h"
 #include "platform/render/image.h"
 #include "platform/render/overlay.h"
 #include "platform/render/renderer.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 #include "platform/render/mat4.h"
 
 namespace plat::render {
