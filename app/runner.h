@@ -30,6 +30,7 @@ struct RunOptions {
   std::string record;      // the window writes what was played here as an input script
   std::string contactSheet;  // draw every catalogued level's key frames into this folder
   bool egl = false;          // the window's context through EGL, as on a phone
+  std::string frameTimes;    // each frame's real time in milliseconds, a line a frame
 };
 
 // Parses argv; false with a one-line message on bad usage.
@@ -38,9 +39,11 @@ bool ParseArgs(int argc, char** argv, RunOptions& options, std::string& error);
 // Plays a level without a window. The timeline goes to `timeline`; the trace
 // and the dump go to `out`. Returns the process exit code.
 // `atEnd`, if given, runs after the last frame, before the end line and the
-// dump; a non-zero result becomes the exit code.
+// dump; a non-zero result becomes the exit code. `eachFrame`, if given, runs
+// after every frame (and counts in its --frame-times line).
 int PlayHeadless(const RunOptions& options, std::ostream& out, std::ostream& timeline,
-                 std::ostream& err, const std::function<int(LevelSession&)>& atEnd = {});
+                 std::ostream& err, const std::function<int(LevelSession&)>& atEnd = {},
+                 const std::function<void(LevelSession&)>& eachFrame = {});
 
 int RunMain(int argc, char** argv);
 

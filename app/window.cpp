@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -126,6 +127,9 @@ WindowProbe WindowGame::Probe() {
   p.suspended = suspended();
   p.lastRealDt = lastRealDt_;
   p.lowMemoryFrees = lowMemoryFrees_;
+  p.shownFrame = shownFrame_;
+  p.shownStep = shownStep_;
+  p.shownOverlapped = shownOverlapped_;
   return p;
 }
 
@@ -137,6 +141,53 @@ void WindowGame::FlushTimeline() {
     std::cout << "frame " << e.frame << " step " << e.step << ": " << e.text << "\n";
   }
   std::cout.flush();
+}
+
+plat::RawInput WindowGame::FrameInput(int64_t frame, float dt, double real, double& frameDt) {
+  lastRealDt_ = real;
+  std::string lines;
+  plat::RawInput raw = live_.TakeFrame(frame, dt, lines);
+  frameDt = dt;
+  if (scripted_) {
+    frameDt = script_.Apply(frame, scriptRaw_, dt);
+    raw = scriptRaw_;
+  } else {
+    recorder_.Frame(lines);
+  }
+  return raw;
+}
+
+void WindowGame::AfterFrame(int64_t frame) {
+  ++framesPlayed_;
+  FlushTimeline();
+  if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
+    // Stopped where it went wrong, so the inspector can show the poses.
+    if (!faultReported_)
+      std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", " << fault
+                << "\n";
+    faultReported_ = true;
+    paused_ = true;
+  }
+}
+
+void WindowGame::DecideOverlap(double stepSeconds) {
+  // Drawing beside the step saves at most the step's time and costs a frame
+  // of latency, and on two cores the step competes with the rasteriser's
+  // threads: it pays only for steps that take a good share of the frame.
+  // Apart by a factor of two so that a level near the line does not switch
+  // every frame (a switch shows one picture twice or skips one).
+  if (!overlapPays_ && stepSeconds > kOverlapFrom) overlapPays_ = true;
+  else if (overlapPays_ && stepSeconds < kOverlapFrom * 0.5) overlapPays_ = false;
+}
+
+void WindowGame::FrameTime(double freq) {
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (frameTimes_.is_open()) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%.3f\n", static_cast<double>(now - lastSwap_) / freq * 1000.0);
+    frameTimes_ << line;
+  }
+  lastSwap_ = now;
 }
 
 int WindowGame::Run() {
@@ -153,10 +204,18 @@ int WindowGame::Run() {
     }
     scripted_ = true;
   }
+  if (!o_.frameTimes.empty()) {
+    frameTimes_.open(o_.frameTimes, std::ios::binary | std::ios::trunc);
+    if (!frameTimes_) {
+      std::cerr << "game: --frame-times: cannot write " << o_.frameTimes << "\n";
+      return 2;
+    }
+  }
   if (!Open(o_.level)) return 3;
 
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   uint64_t last = SDL_GetPerformanceCounter();
+  lastSwap_ = last;
   while (!quit_) {
     if (driver_ && !driver_(Probe())) break;
     // Suspended, the loop sleeps in the event queue instead of spinning.
@@ -170,7 +229,7 @@ int WindowGame::Run() {
     if (quit_) break;
     // The clock starts again from the moment the app came back: the time
     // away is not played.
-    if (wasSuspended) last = SDL_GetPerformanceCounter();
+    if (wasSuspended) last = lastSwap_ = SDL_GetPerformanceCounter();
     const uint64_t now = SDL_GetPerformanceCounter();
     const double real = static_cast<double>(now - last) / freq;
     last = now;
@@ -187,57 +246,62 @@ int WindowGame::Run() {
     if (background_) continue;
     if (menu_.visible() && !suspended()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
 
-    // The picture of the last step is drawn while the next one runs on the
-    // worker: the UI first (it may pause, open the menu or load a level),
-    // then the step, with the GL drawing alongside. A frame shows on screen
-    // one step after it was played.
+    // In turn, the step comes first and the picture shows it: what a press
+    // changes in its own frame is on screen in that frame, and the first
+    // physics step after it in the next. Only while the steps cost enough
+    // for it to pay is the picture of the last step drawn while the next
+    // one runs on the worker, which shows every frame one frame later.
     int w = 0, h = 0;
     ctx_.DrawableSize(w, h);
     plat::render::BindDefaultFramebuffer();
     plat::render::ControlsView controls;
     controls.joystickHeld = stickHeld_;
     controls.joystickOrigin = stickOrigin_;
-    const int64_t drawn = session_->scene().frameCount();
-    view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
-
-    const bool stepping = !paused_ && !menu_.visible() && !suspended();
+    bool stepping = !paused_ && !menu_.visible() && !suspended();
+    const bool overlap = stepping && overlapPays_;
     int64_t frame = 0;
-    if (stepping) {
-      lastRealDt_ = real;
+    double stepSeconds = 0.0;
+    if (stepping && !overlap) {
       frame = session_->scene().frameCount() + 1;
-      std::string lines;
-      plat::RawInput raw = live_.TakeFrame(frame, dt, lines);
       double frameDt = dt;
-      if (scripted_) {
-        frameDt = script_.Apply(frame, scriptRaw_, dt);
-        raw = scriptRaw_;
-      } else {
-        recorder_.Frame(lines);
-      }
-      LevelSession* session = session_.get();
-      stepper_.Start([session, frameDt, raw] { session->runtime().Frame(frameDt, raw); });
-    } else if (!session_->runtime().fault().empty()) {
-      ++stoppedFrames_;  // so a run with --frames still ends
+      const plat::RawInput raw = FrameInput(frame, dt, real, frameDt);
+      const uint64_t t0 = SDL_GetPerformanceCounter();
+      session_->runtime().Frame(frameDt, raw);
+      stepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - t0) / freq;
+      AfterFrame(frame);
     }
+    const int64_t drawn = session_->scene().frameCount();
+    const int64_t drawnStep = session_->scene().stepCount();
+    // The UI runs here: it may pause, open the menu or load a level.
+    view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
+    if (overlap) {
+      stepping = !paused_ && !menu_.visible() && !suspended();
+      if (stepping) {
+        frame = session_->scene().frameCount() + 1;
+        double frameDt = dt;
+        const plat::RawInput raw = FrameInput(frame, dt, real, frameDt);
+        LevelSession* session = session_.get();
+        stepper_.Start([session, frameDt, raw, freq, &stepSeconds] {
+          const uint64_t t0 = SDL_GetPerformanceCounter();
+          session->runtime().Frame(frameDt, raw);
+          stepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - t0) / freq;
+        });
+      }
+    }
+    if (!stepping && !session_->runtime().fault().empty()) ++stoppedFrames_;  // so a run with --frames still ends
     view_.Submit();
     if (shotWanted_) {
       shotWanted_ = false;
       SaveShot(w, h, drawn);
     }
     stepper_.Wait();
-    if (stepping) {
-      ++framesPlayed_;
-      FlushTimeline();
-      if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
-        // Stopped where it went wrong, so the inspector can show the poses.
-        if (!faultReported_)
-          std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", "
-                    << fault << "\n";
-        faultReported_ = true;
-        paused_ = true;
-      }
-    }
+    if (overlap && stepping) AfterFrame(frame);
     ctx_.Swap();
+    shownFrame_ = drawn;
+    shownStep_ = drawnStep;
+    shownOverlapped_ = overlap && stepping;
+    if (stepping) DecideOverlap(stepSeconds);
+    FrameTime(freq);
     if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;
   }
   recorder_.Close(framesPlayed_);

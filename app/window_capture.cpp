@@ -160,4 +160,46 @@ bool SaveScreenshot(LevelSession& session, const RunOptions& o, const std::strin
   return ok;
 }
 
+struct OffscreenFrames::Gl {
+  plat::render::GlContext ctx;
+  plat::render::SceneView view;
+  plat::render::OffscreenTarget target;
+  bool up = false;
+  ~Gl() {
+    target.Destroy();
+    if (up) view.Shutdown();
+  }
+};
+
+OffscreenFrames::OffscreenFrames() = default;
+OffscreenFrames::~OffscreenFrames() = default;
+
+bool OffscreenFrames::Open(const RunOptions& o, std::string& error) {
+  width_ = static_cast<int>(o.size.x);
+  height_ = static_cast<int>(o.size.y);
+  gl_ = std::make_unique<Gl>();
+  plat::render::ContextOptions co;
+  co.width = width_;
+  co.height = height_;
+  co.offscreen = true;
+  co.vsync = false;
+  co.egl = o.egl;
+  if (!gl_->ctx.Create(co, error)) return false;
+  if (!gl_->view.Init(OpenAssets(o.assets), nullptr, gl_->ctx.glContext(), error)) return false;
+  gl_->up = true;
+  return gl_->target.Create(width_, height_, error);
+}
+
+void OffscreenFrames::Draw(LevelSession& session) {
+  gl_->target.Bind();
+  gl_->view.Draw(session.scene(), width_, height_, 1.0f / 60.0f, plat::render::ControlsView{});
+  plat::render::FinishGl();  // what a swap would wait for
+}
+
+bool OffscreenFrames::Save(LevelSession& session, const std::string& path, std::string& error) {
+  plat::render::Image image;
+  return plat::render::RenderImage(gl_->view, session.scene(), width_, height_, image, error) &&
+         plat::render::WritePng(path, image, error);
+}
+
 }  // namespace game

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,14 @@ class WindowGame {
   Vec2 ToScene(float x, float yDown) const;
   void UpdateAxes();
   void FlushTimeline();
+  // This frame's input, recorded (or read from the script), and the real
+  // time the frame loop plays it as.
+  plat::RawInput FrameInput(int64_t frame, float dt, double real, double& frameDt);
+  // What follows a played frame: the timeline, a fault stops the level.
+  void AfterFrame(int64_t frame);
+  void DecideOverlap(double stepSeconds);
+  // One line of --frame-times: the real time since the last picture.
+  void FrameTime(double freq);
   void DebugUi();
   void Toast(const std::string& text);
   // The picture just drawn, of the level at `frame`.
@@ -103,6 +113,15 @@ class WindowGame {
   bool stickHeld_ = false;
   Vec2 stickOrigin_;
   bool keys_[8] = {};  // left, right, down, up: arrows, then A D S W
+  // The step is drawn beside the next one only while it pays (see
+  // DecideOverlap): from steps of this many seconds a frame.
+  static constexpr double kOverlapFrom = 0.002;
+  bool overlapPays_ = false;
+  // What the picture last put on screen showed.
+  int64_t shownFrame_ = 0, shownStep_ = 0;
+  bool shownOverlapped_ = false;
+  std::ofstream frameTimes_;
+  uint64_t lastSwap_ = 0;
   // Steps the level while the main thread draws; last, so it is gone before
   // the session it steps.
   plat::Worker stepper_;
