@@ -31,6 +31,10 @@ struct RunOptions {
   std::string contactSheet;  // draw every catalogued level's key frames into this folder
   bool egl = false;          // the window's context through EGL, as on a phone
   std::string frameTimes;    // each frame's real time in milliseconds, a line a frame
+  // The window draws a frame beside the next one's step once the steps of a
+  // frame take this long (milliseconds), frame after frame; not on the
+  // command line (tests set it to force either order).
+  double overlapFromMs = 2.0;
 };
 
 // Parses argv; false with a one-line message on bad usage.

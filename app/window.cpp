@@ -173,11 +173,18 @@ void WindowGame::AfterFrame(int64_t frame) {
 void WindowGame::DecideOverlap(double stepSeconds) {
   // Drawing beside the step saves at most the step's time and costs a frame
   // of latency, and on two cores the step competes with the rasteriser's
-  // threads: it pays only for steps that take a good share of the frame.
-  // Apart by a factor of two so that a level near the line does not switch
-  // every frame (a switch shows one picture twice or skips one).
-  if (!overlapPays_ && stepSeconds > kOverlapFrom) overlapPays_ = true;
-  else if (overlapPays_ && stepSeconds < kOverlapFrom * 0.5) overlapPays_ = false;
+  // threads: it pays only for steps that take a good share of the frame,
+  // frame after frame (one costly step, a level's first or a big spawn,
+  // is not worth the switch). On below half of that, so a level near the
+  // line does not switch back and forth (a switch shows one picture twice
+  // or skips one).
+  const double from = o_.overlapFromMs / 1000.0;
+  const bool other = overlapPays_ ? stepSeconds < from * 0.5 : stepSeconds > from;
+  overlapRun_ = other ? overlapRun_ + 1 : 0;
+  if (overlapRun_ >= kOverlapFrames) {
+    overlapPays_ = !overlapPays_;
+    overlapRun_ = 0;
+  }
 }
 
 void WindowGame::FrameTime(double freq) {

@@ -113,10 +113,11 @@ class WindowGame {
   bool stickHeld_ = false;
   Vec2 stickOrigin_;
   bool keys_[8] = {};  // left, right, down, up: arrows, then A D S W
-  // The step is drawn beside the next one only while it pays (see
-  // DecideOverlap): from steps of this many seconds a frame.
-  static constexpr double kOverlapFrom = 0.002;
+  // The picture is drawn beside the next step only while it pays (see
+  // DecideOverlap): after this many frames in a row past the line.
+  static constexpr int kOverlapFrames = 8;
   bool overlapPays_ = false;
+  int overlapRun_ = 0;
   // What the picture last put on screen showed.
   int64_t shownFrame_ = 0, shownStep_ = 0;
   bool shownOverlapped_ = false;
