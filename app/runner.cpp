@@ -24,7 +24,7 @@ const char* kUsage =
     "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
     "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
     "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n"
-    "            [--contact-sheet DIR] [--egl] [--frame-times FILE]\n";
+    "            [--contact-sheet DIR] [--egl] [--frame-times FILE] [--render-scale S]\n";
 
 bool ParseInt(const std::string& s, int64_t& out) {
   try {
@@ -82,6 +82,14 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       if (!value(o.trace)) return false;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
+    } else if (a == "--render-scale") {
+      if (!value(v)) return false;
+      double scale = 0.0;
+      if (!ParseDouble(v, scale) || !(scale >= 0.25 && scale <= 1.0)) {
+        error = "--render-scale needs a share from 0.25 to 1, got '" + v + "'";
+        return false;
+      }
+      o.renderScale = static_cast<float>(scale);
     } else if (a == "--frame-times") {
       if (!value(o.frameTimes)) return false;
     } else if (a == "--record") {

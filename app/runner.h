@@ -31,6 +31,9 @@ struct RunOptions {
   std::string contactSheet;  // draw every catalogued level's key frames into this folder
   bool egl = false;          // the window's context through EGL, as on a phone
   std::string frameTimes;    // each frame's real time in milliseconds, a line a frame
+  // The share of the window's width and height the scene is drawn at (the
+  // UI always at every pixel); 0: chosen by the GL (see RenderScaleFor).
+  float renderScale = 0.0f;
   // The window draws a frame beside the next one's step once the steps of a
   // frame take this long (milliseconds), frame after frame; not on the
   // command line (tests set it to force either order).

@@ -18,6 +18,10 @@
 
 namespace game {
 
+namespace {
+constexpr float kSoftwareRenderScale = 0.75f;
+}  // namespace
+
 bool WindowGame::Open(const std::string& level) {
   auto next = std::make_unique<LevelSession>();
   SessionOptions so;
@@ -49,7 +53,20 @@ bool WindowGame::Open(const std::string& level) {
   }
   SDL_SetWindowTitle(ctx_.window(), ("Physics gags - " + level).c_str());
   watch_.Watch(o_.assets, level, *session_);
+  WarmUp();
   return true;
+}
+
+void WindowGame::WarmUp() {
+  // The software rasteriser builds its code for each shader and state the
+  // first time they draw: a level's first frame would take a tenth of a
+  // second. Drawn once here, unseen, that goes into the load instead. The
+  // picture is drawn again, so nothing of this shows.
+  int w = 0, h = 0;
+  ctx_.DrawableSize(w, h);
+  plat::render::BindDefaultFramebuffer();
+  view_.Draw(session_->scene(), w, h, 1.0f / 60.0f, plat::render::ControlsView{});
+  plat::render::FinishGl();
 }
 
 void WindowGame::Reload() {
@@ -320,6 +337,15 @@ int WindowGame::Run() {
   return session_->runtime().fault().empty() ? 0 : 5;
 }
 
+float RenderScaleFor(const RunOptions& o, const std::string& glDescription) {
+  if (o.renderScale > 0.0f) return o.renderScale;
+  // Mesa's software rasterisers: their time goes with the pixels shaded,
+  // and three quarters of the width and height shade a little over half.
+  for (const char* software : {"llvmpipe", "softpipe", "SwiftShader"})
+    if (glDescription.find(software) != std::string::npos) return kSoftwareRenderScale;
+  return 1.0f;
+}
+
 int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver& driver) {
   // On a phone the back key comes to the game (it opens the menu) instead of
   // closing the app.
@@ -341,6 +367,7 @@ int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver&
     std::cerr << "game: " << error << "\n";
     return 4;
   }
+  view.renderer().renderScale = RenderScaleFor(o, ctx.Description());
   float dpi = 0.0f;
   if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(ctx.window()), &dpi, nullptr, nullptr) == 0)
     view.overlay().SetDisplayDpi(dpi);

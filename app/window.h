@@ -91,6 +91,11 @@ int RunWindow(const RunOptions& options, std::string& windowError, const WindowD
 bool SaveScreenshot(LevelSession& session, const RunOptions& options, const std::string& path,
                     std::string& error);
 
+// The render scale the window draws the scene at: `options.renderScale`
+// when given, else one that keeps a software rasteriser (named in
+// `glDescription`) within a frame at 60 Hz, and every pixel on a GPU.
+float RenderScaleFor(const RunOptions& options, const std::string& glDescription);
+
 // Draws every frame of a headless play offscreen at `options.size`, as the
 // window would (for the time a frame takes), and saves the last as the
 // screenshot.
@@ -106,6 +111,7 @@ class OffscreenFrames {
   struct Gl;
   std::unique_ptr<Gl> gl_;
   int width_ = 0, height_ = 0;
+  float scaleAsked_ = 0.0f;
 };
 
 }  // namespace game

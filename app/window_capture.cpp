@@ -153,6 +153,8 @@ bool SaveScreenshot(LevelSession& session, const RunOptions& o, const std::strin
   if (!ctx.Create(co, error)) return false;
   plat::render::SceneView view;
   if (!view.Init(OpenAssets(o.assets), nullptr, ctx.glContext(), error)) return false;
+  // Every pixel unless a scale is asked for (to see what it costs).
+  view.renderer().renderScale = o.renderScale > 0.0f ? o.renderScale : 1.0f;
   plat::render::Image image;
   const bool ok = plat::render::RenderImage(view, session.scene(), w, h, image, error) &&
                   plat::render::WritePng(path, image, error);
@@ -187,6 +189,8 @@ bool OffscreenFrames::Open(const RunOptions& o, std::string& error) {
   if (!gl_->ctx.Create(co, error)) return false;
   if (!gl_->view.Init(OpenAssets(o.assets), nullptr, gl_->ctx.glContext(), error)) return false;
   gl_->up = true;
+  gl_->view.renderer().renderScale = RenderScaleFor(o, gl_->ctx.Description());
+  scaleAsked_ = o.renderScale;
   return gl_->target.Create(width_, height_, error);
 }
 
@@ -197,6 +201,9 @@ void OffscreenFrames::Draw(LevelSession& session) {
 }
 
 bool OffscreenFrames::Save(LevelSession& session, const std::string& path, std::string& error) {
+  // The screenshot itself has every pixel, as without --frame-times, unless
+  // a scale is asked for.
+  gl_->view.renderer().renderScale = scaleAsked_ > 0.0f ? scaleAsked_ : 1.0f;
   plat::render::Image image;
   return plat::render::RenderImage(gl_->view, session.scene(), width_, height_, image, error) &&
          plat::render::WritePng(path, image, error);

@@ -50,6 +50,7 @@ class WindowGame {
   Vec2 ToScene(float x, float yDown) const;
   void UpdateAxes();
   void FlushTimeline();
+  void WarmUp();
   // This frame's input, recorded (or read from the script), and the real
   // time the frame loop plays it as.
   plat::RawInput FrameInput(int64_t frame, float dt, double real, double& frameDt);
