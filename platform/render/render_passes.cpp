@@ -180,6 +180,7 @@ void SceneRenderer::Submit() {
     glUseProgram(program);
     glUniformMatrix4fv(m.Loc(program, "uViewProj"), 1, GL_FALSE, view.viewProj.m);
     glUniformMatrix4fv(m.Loc(program, "uLightViewProj"), 1, GL_FALSE, lightViewProj.m);
+    glUniform1f(m.Loc(program, "uShadowSize"), static_cast<float>(m.shadowSize));
     glUniform4fv(m.Loc(program, "uShadowRect"), 1, plan.lookup);
     glUniform3f(m.Loc(program, "uSunDir"), sun.x, sun.y, sun.z);
     glUniform3f(m.Loc(program, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);

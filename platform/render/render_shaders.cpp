@@ -51,6 +51,7 @@ flat in vec3 vColor;
 in vec4 vLight;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
+uniform float uShadowSize;
 // The part of the map this frame drew; anything outside it is lit.
 uniform vec4 uShadowRect;
 uniform vec3 uSunDir;
@@ -66,10 +67,12 @@ float Lit() {
   if (p.x <= uShadowRect.x || p.x >= uShadowRect.z || p.y <= uShadowRect.y || p.y >= uShadowRect.w ||
       p.z >= 1.0)
     return 1.0;
-  // One look-up: the map's linear filter already weighs the four texels
-  // around the point (four look-ups, sixteen texels, cost the software
-  // rasteriser more than the rest of the lighting together).
-  return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+  float s = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) / uShadowSize;
+    s += texture(uShadowMap, vec3(p.xy + o, p.z - 0.0015));
+  }
+  return s * 0.25;
 #else
   return 1.0;
 #endif
