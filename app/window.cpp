@@ -187,14 +187,16 @@ void WindowGame::AfterFrame(int64_t frame) {
   }
 }
 
-void WindowGame::DecideOverlap(double stepSeconds) {
+void WindowGame::DecideOverlap(double stepSeconds, int64_t steps) {
   // Drawing beside the step saves at most the step's time and costs a frame
   // of latency, and on two cores the step competes with the rasteriser's
   // threads: it pays only for steps that take a good share of the frame,
   // frame after frame (one costly step, a level's first or a big spawn,
   // is not worth the switch). On below half of that, so a level near the
   // line does not switch back and forth (a switch shows one picture twice
-  // or skips one).
+  // or skips one). A frame without a step (one in six at 60 Hz) tells
+  // nothing of what the steps cost.
+  if (steps <= 0) return;
   const double from = o_.overlapFromMs / 1000.0;
   const bool other = overlapPays_ ? stepSeconds < from * 0.5 : stepSeconds > from;
   overlapRun_ = other ? overlapRun_ + 1 : 0;
@@ -285,6 +287,7 @@ int WindowGame::Run() {
     const bool overlap = stepping && overlapPays_;
     int64_t frame = 0;
     double stepSeconds = 0.0;
+    const int64_t stepsBefore = session_->scene().stepCount();
     if (stepping && !overlap) {
       frame = session_->scene().frameCount() + 1;
       double frameDt = dt;
@@ -324,7 +327,7 @@ int WindowGame::Run() {
     shownFrame_ = drawn;
     shownStep_ = drawnStep;
     shownOverlapped_ = overlap && stepping;
-    if (stepping) DecideOverlap(stepSeconds);
+    if (stepping) DecideOverlap(stepSeconds, session_->scene().stepCount() - stepsBefore);
     FrameTime(freq);
     if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;
   }

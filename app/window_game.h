@@ -56,7 +56,7 @@ class WindowGame {
   plat::RawInput FrameInput(int64_t frame, float dt, double real, double& frameDt);
   // What follows a played frame: the timeline, a fault stops the level.
   void AfterFrame(int64_t frame);
-  void DecideOverlap(double stepSeconds);
+  void DecideOverlap(double stepSeconds, int64_t steps);
   // One line of --frame-times: the real time since the last picture.
   void FrameTime(double freq);
   void DebugUi();

@@ -2,7 +2,7 @@
 // machine has (Mesa's llvmpipe on CI and on machines with no GPU).
 //
 //   build/frame_bench [--level NAME] [--assets DIR] [--script FILE] [--frames N]
-//                     [--seconds S] [--benchmark_filter=...] [--benchmark_repetitions=N]
+//                     [--render-scale R] [--seconds S] [--benchmark_filter=...] [--benchmark_repetitions=N]
 //
 // BM_Frame plays the level once from its start, N frames (default 300;
 // bench/frame_levels.sh gives each script's last catalogued frame, so the
@@ -16,7 +16,8 @@
 // than one long run.
 //
 // The motorcycle level with its launch script unless told otherwise; a level
-// without a script plays with no input.
+// without a script plays with no input. Every pixel drawn unless
+// --render-scale says otherwise (the window draws at 0.75 on llvmpipe).
 //
 // "Time" is wall time per frame and "CPU" the whole process's CPU time per
 // frame: llvmpipe draws on worker threads, so the main thread alone would
@@ -57,6 +58,7 @@ struct Choice {
   std::string assets;
   std::string level = "motorcycle";
   std::string script;  // a file; empty with the default level means its launch script
+  float renderScale = 1.0f;
 };
 Choice& TheChoice() {
   static Choice choice;
@@ -81,6 +83,7 @@ struct Rig {
     co.vsync = false;
     ok = context.Create(co, error) && view.Init(game::OpenAssets(TheChoice().assets), nullptr, context.glContext(), error) &&
          target.Create(kWidth, kHeight, error) && Restart(error);
+    view.renderer().renderScale = TheChoice().renderScale;
     if (!ok) std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
     else std::fprintf(stderr, "frame_bench: %s\n", context.Description().c_str());
   }
@@ -229,6 +232,12 @@ int main(int argc, char** argv) {
       playFrames = std::atoi(argv[++i]);
       if (playFrames < 1) {
         std::fprintf(stderr, "frame_bench: --frames wants a whole number above 0\n");
+        return 1;
+      }
+    } else if (value && std::strcmp(argv[i], "--render-scale") == 0) {
+      c.renderScale = static_cast<float>(std::atof(argv[++i]));
+      if (!(c.renderScale >= 0.25f && c.renderScale <= 1.0f)) {
+        std::fprintf(stderr, "frame_bench: --render-scale wants a share from 0.25 to 1\n");
         return 1;
       }
     } else if (value && std::strcmp(argv[i], "--seconds") == 0) {
