@@ -36,7 +36,8 @@ struct RunOptions {
   float renderScale = 0.0f;
   // The window draws a frame beside the next one's step once the steps of a
   // frame take this long (milliseconds), frame after frame; not on the
-  // command line (tests set it to force either order).
+  // command line (tests set it to force either order; 0: beside from the
+  // first frame on).
   double overlapFromMs = 2.0;
 };
 

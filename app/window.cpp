@@ -230,6 +230,8 @@ int WindowGame::Run() {
     }
     scripted_ = true;
   }
+  // At 0, every frame is drawn beside its step from the first on.
+  overlapPays_ = o_.overlapFromMs <= 0.0;
   if (!o_.frameTimes.empty()) {
     frameTimes_.open(o_.frameTimes, std::ios::binary | std::ios::trunc);
     if (!frameTimes_) {
