@@ -53,6 +53,10 @@ bool WindowGame::Open(const std::string& level) {
   }
   SDL_SetWindowTitle(ctx_.window(), ("Physics gags - " + level).c_str());
   watch_.Watch(o_.assets, level, *session_);
+  // Each level starts in turn, its steps to be judged afresh (at a line of
+  // 0, every frame is drawn beside its step from the first on).
+  overlapPays_ = o_.overlapFromMs <= 0.0;
+  overlapRun_ = 0;
   WarmUp();
   return true;
 }
@@ -192,7 +196,7 @@ void WindowGame::DecideOverlap(double stepSeconds, int64_t steps) {
   // of latency, and on two cores the step competes with the rasteriser's
   // threads: it pays only for steps that take a good share of the frame,
   // frame after frame (one costly step, a level's first or a big spawn,
-  // is not worth the switch). On below half of that, so a level near the
+  // is not worth the switch). Off below half of that, so a level near the
   // line does not switch back and forth (a switch shows one picture twice
   // or skips one). A frame without a step (one in six at 60 Hz) tells
   // nothing of what the steps cost.
@@ -230,8 +234,6 @@ int WindowGame::Run() {
     }
     scripted_ = true;
   }
-  // At 0, every frame is drawn beside its step from the first on.
-  overlapPays_ = o_.overlapFromMs <= 0.0;
   if (!o_.frameTimes.empty()) {
     frameTimes_.open(o_.frameTimes, std::ios::binary | std::ios::trunc);
     if (!frameTimes_) {
