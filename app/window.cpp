@@ -17,6 +17,7 @@
 #include "app/live_reload.h"
 #include "app/thumbnails.h"
 #include "app/touch_ui.h"
+#include "app/window_audio.h"
 #include "platform/scene/components.h"
 #include "platform/render/capture.h"
 #include "platform/render/gl_context.h"
@@ -172,6 +173,7 @@ class WindowGame {
   LevelMenu menu_;
   Thumbnails thumbs_;
   TouchButton held_ = TouchButton::kNone;
+  WindowAudio audio_;
   // Live reload: the files the level came from, and the error of the last
   // load that failed (shown until a load works).
   LevelWatch watch_;
@@ -237,6 +239,7 @@ bool WindowGame::Open(const std::string& level) {
   loadError_.clear();
   if (recorder_.open()) recorder_.Close(framesPlayed_);
   session_ = std::move(next);
+  audio_.Attach(*session_);
   o_.level = level;
   live_ = LiveInput{};
   scriptRaw_ = plat::RawInput{};
@@ -274,6 +277,7 @@ void WindowGame::ShowMenu() {
   }
   thumbs_.Clear();
   menu_.Show(o_.level);
+  audio_.MenuOpened();
   held_ = TouchButton::kNone;
   // A finger held on the level when the menu opens lets go of it there.
   LetGo();
@@ -311,6 +315,7 @@ void WindowGame::HandleLifecycle(const SDL_Event& e) {
       break;
     default: break;
   }
+  audio_.SetForeground(!background_);
   // Fingers on the glass when the app leaves are not held when it returns.
   if (!was && suspended()) {
     fingerDown_ = mouseDown_ = false;
@@ -430,6 +435,7 @@ void WindowGame::PointerUp(const Vec2& p) {
   if (menu_.visible()) {
     const int row = menu_.Up(p);
     if (row == LevelMenu::kClose) {
+      audio_.MenuClosed();
       menu_.Hide();
     } else if (row >= 0 && Open(menu_.levels()[static_cast<size_t>(row)].name)) {
       menu_.Hide();
@@ -442,6 +448,8 @@ void WindowGame::PointerUp(const Vec2& p) {
     const TouchButton b = held_;
     held_ = TouchButton::kNone;
     if (HitTouchButton(p, session_->scene().settings().screenSize) != b) return;
+    if (b != TouchButton::kMenu) audio_.Click();
+    if (b == TouchButton::kMute) audio_.ToggleMute();
     if (b == TouchButton::kMenu) ShowMenu();
     if (b == TouchButton::kPause) paused_ = !paused_;
     if (b == TouchButton::kRestart) Open(o_.level);
@@ -581,7 +589,7 @@ void WindowGame::TouchUi() {
   if (menu_.visible())
     menu_.Draw(map, screen, view_.overlay().uiFont(), [this](size_t i) { return thumbs_.Get(i); });
   else
-    DrawTouchButtons(map, screen, paused_, held_);
+    DrawTouchButtons(map, screen, paused_, held_, audio_.muted());
   if (loadError_.empty()) return;
   // The loader's one line, wrapped to the screen, over whatever plays on.
   ImDrawList* fg = ImGui::GetForegroundDrawList();
@@ -655,6 +663,7 @@ int WindowGame::Run() {
     }
     scripted_ = true;
   }
+  audio_.Open(o_.assets, o_.quiet);
   if (!Open(o_.level)) return 3;
 
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -727,6 +736,7 @@ int WindowGame::Run() {
       SaveShot(w, h, drawn);
     }
     stepper_.Wait();
+    audio_.AfterFrame(!stepping);
     if (stepping) {
       ++framesPlayed_;
       FlushTimeline();
