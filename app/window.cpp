@@ -335,6 +335,7 @@ WindowProbe WindowGame::Probe() {
   p.suspended = suspended();
   p.lastRealDt = lastRealDt_;
   p.lowMemoryFrees = lowMemoryFrees_;
+  p.muted = audio_.muted();
   return p;
 }
 
