@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "app/audio_device.h"
 #include "app/session.h"
-#include "platform/audio/device.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/offline.h"
 #include "platform/audio/scene_audio.h"
@@ -47,7 +47,7 @@ class GameAudio {
   std::unique_ptr<plat::audio::Mixer> mixer_;
   std::unique_ptr<plat::audio::SceneAudio> scene_;
   std::unique_ptr<plat::audio::OfflineMix> offline_;
-  plat::audio::Device device_;
+  AudioDevice device_;
   bool muted_ = false;
 };
 

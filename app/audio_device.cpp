@@ -1,10 +1,10 @@
-#include "platform/audio/device.h"
+#include "app/audio_device.h"
 
 #include <SDL.h>
 
-namespace plat::audio {
+namespace game {
 
-bool Device::Open(Mixer& mixer, std::string& error) {
+bool AudioDevice::Open(plat::audio::Mixer& mixer, std::string& error) {
   Close();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
@@ -13,12 +13,12 @@ bool Device::Open(Mixer& mixer, std::string& error) {
   initialised_ = true;
   mixer_ = &mixer;
   SDL_AudioSpec want{}, have{};
-  want.freq = kOutputRate;
+  want.freq = plat::audio::kOutputRate;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   // About 12 ms a buffer: a pop lands with its picture.
   want.samples = 512;
-  want.callback = &Device::Pull;
+  want.callback = &AudioDevice::Pull;
   want.userdata = this;
   // The mixer renders exactly this format; SDL converts for the hardware.
   id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -33,7 +33,7 @@ bool Device::Open(Mixer& mixer, std::string& error) {
   return true;
 }
 
-void Device::Close() {
+void AudioDevice::Close() {
   if (id_ != 0) SDL_CloseAudioDevice(id_);
   id_ = 0;
   if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -41,13 +41,13 @@ void Device::Close() {
   mixer_ = nullptr;
 }
 
-void Device::SetRunning(bool running) {
+void AudioDevice::SetRunning(bool running) {
   if (id_ != 0) SDL_PauseAudioDevice(id_, running ? 0 : 1);
 }
 
-void Device::Pull(void* self, unsigned char* stream, int bytes) {
-  auto* d = static_cast<Device*>(self);
+void AudioDevice::Pull(void* self, unsigned char* stream, int bytes) {
+  auto* d = static_cast<AudioDevice*>(self);
   d->mixer_->Render(reinterpret_cast<int16_t*>(stream), bytes / 4);
 }
 
-}  // namespace plat::audio
+}  // namespace game

@@ -1,24 +1,25 @@
 #pragma once
 // The mixer on the machine's sound output (SDL's audio device, on the
-// desktop, a phone and the web alike). No SDL type leaves this file pair.
-// Without a device the game plays on in silence.
+// desktop, a phone and the web alike). The engine's audio layer knows no
+// SDL; no SDL type leaves this file pair. Without a device the game plays
+// on in silence.
 
 #include <string>
 
 #include "platform/audio/mixer.h"
 
-namespace plat::audio {
+namespace game {
 
-class Device {
+class AudioDevice {
  public:
-  Device() = default;
-  ~Device() { Close(); }
-  Device(const Device&) = delete;
-  Device& operator=(const Device&) = delete;
+  AudioDevice() = default;
+  ~AudioDevice() { Close(); }
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
 
   // Opens the default output and starts pulling from `mixer` on SDL's audio
   // thread; false with `error` set when there is none.
-  bool Open(Mixer& mixer, std::string& error);
+  bool Open(plat::audio::Mixer& mixer, std::string& error);
   void Close();
   // The phone's lifecycle: the device stops in the background, goes on on return.
   void SetRunning(bool running);
@@ -28,9 +29,9 @@ class Device {
  private:
   static void Pull(void* self, unsigned char* stream, int bytes);
   unsigned id_ = 0;
-  Mixer* mixer_ = nullptr;
+  plat::audio::Mixer* mixer_ = nullptr;
   bool initialised_ = false;
   std::string description_;
 };
 
-}  // namespace plat::audio
+}  // namespace game
