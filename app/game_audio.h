@@ -42,6 +42,8 @@ class GameAudio {
   void SetForeground(bool foreground);
   std::string deviceDescription() const { return device_.description(); }
   bool loaded() const { return mixer_ != nullptr; }
+  // What the level has played so far (null before Load).
+  const plat::audio::SceneAudio* listener() const { return scene_.get(); }
 
  private:
   std::unique_ptr<plat::audio::Mixer> mixer_;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "app/asset_files.h"
@@ -410,6 +411,63 @@ TEST(MutePreference, IsRememberedBetweenRuns) {
   if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");
   fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Every catalogued level and script, heard: the sounds each plays.
+std::map<std::string, std::set<std::string>> HeardInTheCatalogue() {
+  std::map<std::string, std::set<std::string>> heard;
+  const nlohmann::json menu = nlohmann::json::parse(std::ifstream(game::DefaultAssetsDir() + "/menu.json"));
+  for (const auto& entry : menu["levels"]) {
+    const std::string level = entry["name"];
+    heard[level];
+    const nlohmann::json scripts = entry.value("scripts", nlohmann::json::object());
+    for (const auto& [script, frames] : scripts.items()) {
+      HeardLevel h(level, script + ".txt");
+      h.Frames(frames.back().get<int>());
+      for (const auto& p : h.audio.listener()->played()) heard[level].insert(p.clip);
+      EXPECT_TRUE(h.audio.listener()->missing().empty()) << level << ": " << h.audio.listener()->missing()[0];
+    }
+  }
+  return heard;
+}
+
+// What each level's events must sound like: its crash, hit, burst, throw,
+// splash, explosion or finale.
+TEST(LevelSound, EveryLevelMakesTheSoundsOfItsEvents) {
+  const std::map<std::string, std::set<std::string>> wanted = {
+      {"motorcycle", {"thud"}},
+      {"hammer", {"impact", "stars"}},
+      {"hammer2", {"impact", "stars"}},
+      {"dodgeball", {"whoosh"}},
+      {"trash", {"whoosh", "thud"}},
+      {"pirates", {"sea", "thud"}},
+      {"ship", {"sea", "cannon", "splash"}},
+      {"balloon_disc", {"whoosh", "pop", "magic", "sparkle"}},
+      {"clown", {"whoosh", "pop", "stone"}},
+      {"rescue", {"whoosh", "pop", "cheer"}},
+      {"truck_kick", {"street", "clank", "thud"}},
+      {"truck_steer", {"street", "thud"}},
+      {"wingsuit", {"explosion"}},
+      {"bullet_time", {"shot"}},
+      {"punch", {"punch"}},
+      {"fallcatch", {"thud"}},
+      {"door", {"street", "hit", "thud"}},
+      {"banana_jump", {"thud"}},
+  };
+  const auto heard = HeardInTheCatalogue();
+  for (const auto& [level, clips] : heard) {
+    std::string all;
+    for (const auto& c : clips) all += " " + c;
+    std::printf("%-14s%s\n", level.c_str(), all.c_str());
+  }
+  for (const auto& [level, clips] : wanted) {
+    ASSERT_TRUE(heard.count(level)) << level;
+    for (const auto& c : clips) EXPECT_TRUE(heard.at(level).count(c)) << level << " makes no " << c;
+  }
 }
 
 }  // namespace

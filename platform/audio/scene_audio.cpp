@@ -50,15 +50,16 @@ void SceneAudio::Attach(Scene& scene, Runtime& runtime) {
     Watch();
     Impacts();
   };
+  // The first look waits for the first step or frame: by then the start
+  // hooks have hidden what a level keeps for later (a ball's trail).
   Rate();
-  Look();
-  Watch();
 }
 
 void SceneAudio::Detach() {
   if (!scene_) return;
   mixer_.StopGroup(Group::kScene);
   heard_.clear();
+  played_.clear();
   watched_.clear();
   impactSounds_.clear();
   scene_ = nullptr;
@@ -88,6 +89,13 @@ int SceneAudio::Clip(const std::string& name) {
   clips_[name] = index;
   if (index < 0 && !name.empty()) missing_.push_back(name);
   return index;
+}
+
+void SceneAudio::Start(const std::string& clip, float volume, float pan, float pitch, bool loop,
+                       uint32_t* voice) {
+  const uint32_t v = mixer_.Play(Clip(clip), Group::kScene, volume, pan, pitch, loop);
+  if (voice) *voice = v;
+  if (played_.size() < 10000) played_.push_back({scene_->frameCount(), scene_->stepCount(), clip});
 }
 
 void SceneAudio::Rate() {
@@ -159,7 +167,8 @@ void SceneAudio::Look() {
     }
     const Sound& s = *n.sound;
     const float pan = s.positional ? Pan(s.object().position()) : 0.0f;
-    const uint32_t voice = mixer_.Play(Clip(s.clip), Group::kScene, s.volume, pan, s.pitch, s.loop);
+    uint32_t voice = 0;
+    Start(s.clip, s.volume, pan, s.pitch, s.loop, &voice);
     n.voice = s.loop ? voice : 0;
   }
   heard_.swap(now_);
@@ -172,8 +181,7 @@ void SceneAudio::Watch() {
     const bool now = State(o, w.kind);
     if (now && !w.state) {
       const Sound& s = *w.sound;
-      mixer_.Play(Clip(s.clip), Group::kScene, s.volume, s.positional ? Pan(o.position()) : 0.0f,
-                  s.pitch, false);
+      Start(s.clip, s.volume, s.positional ? Pan(o.position()) : 0.0f, s.pitch, false, nullptr);
     }
     w.state = now;
   }
@@ -205,7 +213,7 @@ void SceneAudio::Impacts() {
     // Soft knocks are heard, if quietly: loudness rises as the square root.
     const float volume = i->volume * (0.15f + 0.85f * std::sqrt(loud));
     const float pitch = i->pitch * (0.92f + 0.16f * Wobble(scene_->stepCount(), i->object().id().index));
-    mixer_.Play(Clip(i->clip), Group::kScene, volume, Pan(c.point), pitch, false);
+    Start(i->clip, volume, Pan(c.point), pitch, false, nullptr);
   }
 }
 

@@ -43,6 +43,13 @@ class SceneAudio {
   // A sound of the interface: not panned, never slowed.
   void PlayUi(const std::string& clip, float volume = 1.0f);
 
+  // What the scene has started playing, in order (the first 10000).
+  struct Played {
+    int64_t frame, step;
+    std::string clip;
+  };
+  const std::vector<Played>& played() const { return played_; }
+
   // Clip names the scene's components ask for that the bank does not have,
   // each once (the app warns of them).
   const std::vector<std::string>& missing() const { return missing_; }
@@ -52,6 +59,7 @@ class SceneAudio {
   void Watch();
   void Impacts();
   void Rate();
+  void Start(const std::string& clip, float volume, float pan, float pitch, bool loop, uint32_t* voice);
   float Pan(const Vec3& at) const;
   int Clip(const std::string& name);
 
@@ -79,6 +87,7 @@ class SceneAudio {
   std::vector<ContactImpact> impacts_;
   std::unordered_map<std::string, int> clips_;
   std::vector<std::string> missing_;
+  std::vector<Played> played_;
   float rate_ = 1.0f;
   bool paused_ = false;
 };
