@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "app/asset_files.h"
+#include "platform/scene/log.h"
 
 namespace game {
 
@@ -47,7 +49,12 @@ void GameAudio::Attach(LevelSession& session) {
 }
 
 void GameAudio::AfterFrame() {
-  if (scene_) scene_->AfterFrame();
+  if (!scene_) return;
+  scene_->AfterFrame();
+  // A misspelt clip is silent: say so once, so the level's author hears of it.
+  const auto& missing = scene_->missing();
+  for (; warned_ < missing.size(); ++warned_)
+    std::cerr << "game: " << plat::OneLine(missing[warned_]) << "\n";
 }
 
 void GameAudio::SetPaused(bool paused) {

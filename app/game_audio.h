@@ -51,6 +51,7 @@ class GameAudio {
   std::unique_ptr<plat::audio::OfflineMix> offline_;
   AudioDevice device_;
   bool muted_ = false;
+  size_t warned_ = 0;  // of the listener's missing clips
 };
 
 // The player's remembered mute, in SDL's per-user folder for the game;

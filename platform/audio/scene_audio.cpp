@@ -87,7 +87,7 @@ int SceneAudio::Clip(const std::string& name) {
   if (auto it = clips_.find(name); it != clips_.end()) return it->second;
   const int index = mixer_.bank().Find(name);
   clips_[name] = index;
-  if (index < 0 && !name.empty()) missing_.push_back(name);
+  if (index < 0 && !name.empty()) missing_.push_back("no sound \"" + name + "\" in sounds/sounds.json");
   return index;
 }
 
@@ -130,6 +130,12 @@ void SceneAudio::Look() {
     for (const auto& c : o->components()) {
       if (!c->IsPresentation()) continue;
       if (auto* s = dynamic_cast<const Sound*>(c.get())) {
+        if (s->when != "appear" && s->when != "release" && s->when != "particles" &&
+            std::find(badWhen_.begin(), badWhen_.end(), s->when) == badWhen_.end()) {
+          badWhen_.push_back(s->when);
+          missing_.push_back(o->path() + ": Sound.when \"" + s->when +
+                             "\" is none of appear, release, particles; it plays as it appears");
+        }
         if (s->when == "release" || s->when == "particles") {
           const bool particles = s->when == "particles";
           Watched w{s, o->id().index, o->id().generation, particles, false};

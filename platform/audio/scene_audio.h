@@ -50,8 +50,9 @@ class SceneAudio {
   };
   const std::vector<Played>& played() const { return played_; }
 
-  // Clip names the scene's components ask for that the bank does not have,
-  // each once (the app warns of them).
+  // What the scene's components ask for that cannot be played (a clip the
+  // bank does not have, a `when` no one knows), each once, as a line to
+  // show (the app warns of them).
   const std::vector<std::string>& missing() const { return missing_; }
 
  private:
@@ -87,6 +88,7 @@ class SceneAudio {
   std::vector<ContactImpact> impacts_;
   std::unordered_map<std::string, int> clips_;
   std::vector<std::string> missing_;
+  std::vector<std::string> badWhen_;
   std::vector<Played> played_;
   float rate_ = 1.0f;
   bool paused_ = false;
