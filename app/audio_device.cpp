@@ -45,6 +45,8 @@ void AudioDevice::SetRunning(bool running) {
   if (id_ != 0) SDL_PauseAudioDevice(id_, running ? 0 : 1);
 }
 
+bool AudioDevice::running() const { return id_ != 0 && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_PLAYING; }
+
 void AudioDevice::Pull(void* self, unsigned char* stream, int bytes) {
   auto* d = static_cast<AudioDevice*>(self);
   d->mixer_->Render(reinterpret_cast<int16_t*>(stream), bytes / 4);

@@ -24,6 +24,7 @@ class AudioDevice {
   // The phone's lifecycle: the device stops in the background, goes on on return.
   void SetRunning(bool running);
   bool open() const { return id_ != 0; }
+  bool running() const;  // open and pulling sound
   std::string description() const { return description_; }
 
  private:

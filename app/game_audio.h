@@ -41,6 +41,7 @@ class GameAudio {
   // The device's lifecycle: stopped while the app is in the background.
   void SetForeground(bool foreground);
   std::string deviceDescription() const { return device_.description(); }
+  bool deviceRunning() const { return device_.running(); }
   bool loaded() const { return mixer_ != nullptr; }
   // What the level has played so far (null before Load).
   const plat::audio::SceneAudio* listener() const { return scene_.get(); }

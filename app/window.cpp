@@ -130,6 +130,7 @@ WindowProbe WindowGame::Probe() {
   p.lastRealDt = lastRealDt_;
   p.lowMemoryFrees = lowMemoryFrees_;
   p.muted = audio_.muted();
+  p.soundRunning = audio_.deviceRunning();
   return p;
 }
 

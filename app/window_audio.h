@@ -21,6 +21,7 @@ class WindowAudio {
   void SetForeground(bool foreground) { audio_.SetForeground(foreground); }
   void ToggleMute();
   bool muted() const { return audio_.muted(); }
+  bool deviceRunning() const { return audio_.deviceRunning(); }
   void Click() { audio_.PlayUi("ui_click"); }
   void MenuOpened() { audio_.PlayUi("ui_open"); }
   void MenuClosed() { audio_.PlayUi("ui_close"); }

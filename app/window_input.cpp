@@ -107,6 +107,7 @@ void WindowGame::PointerUp(const Vec2& p) {
       audio_.MenuClosed();
       menu_.Hide();
     } else if (row >= 0 && Open(menu_.levels()[static_cast<size_t>(row)].name)) {
+      audio_.Click();
       menu_.Hide();
       paused_ = false;  // a level picked is a level to play
     }

@@ -380,6 +380,10 @@ TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
         case 1:
           if (wait == 1) {
             EXPECT_TRUE(w.suspended) << a.what;
+            // In the background the sound stops with the level.
+            if (a.leave == SDL_APP_DIDENTERBACKGROUND) {
+              EXPECT_FALSE(w.soundRunning);
+            }
             steps = scene.stepCount();
             frames = scene.frameCount();
           }
@@ -396,6 +400,7 @@ TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
           break;
         case 2:
           EXPECT_FALSE(w.suspended) << a.what;
+          EXPECT_TRUE(w.soundRunning) << a.what << ": the sound did not come back";
           EXPECT_EQ(w.lowMemoryFrees, 1) << a.what;
           EXPECT_EQ(scene.frameCount(), frames + 1) << a.what << ": one frame played since coming back";
           EXPECT_LT(w.lastRealDt, 0.3) << a.what << ": the time away was played";
