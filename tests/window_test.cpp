@@ -201,7 +201,7 @@ TEST(TouchWindow, TheMuteButtonIsRememberedBetweenRuns) {
   } runs[] = {{false, true}, {true, true}, {false, false}};
   for (const auto& run : runs) {
     int wait = 0;
-    const int code = Drive(Options(assets, "pirates"), [&](const game::WindowProbe& w) -> bool {
+    const int code = Drive(Options(assets, "motorcycle"), [&](const game::WindowProbe& w) -> bool {
       ++wait;
       if (wait == 2) {
         EXPECT_EQ(w.muted, run.startsMuted);
