@@ -96,11 +96,15 @@ void Mixer::Apply(const Command& c) {
       v->group = c.group;
       v->id = c.voice;
       v->clip = &clip;
-      v->step = static_cast<double>(clip.rate) / kOutputRate * std::max(0.0f, c.value);
+      // A rate of nothing would hold a one-shot's voice for good; a number
+      // that is not one would poison the whole mix.
+      const float pitch = std::isfinite(c.value) ? std::clamp(c.value, 0.01f, 100.0f) : 1.0f;
+      const float vol = std::isfinite(c.volume) ? std::clamp(c.volume, 0.0f, 100.0f) : 0.0f;
+      const float pan = std::isfinite(c.pan) ? c.pan : 0.0f;
+      v->step = static_cast<double>(clip.rate) / kOutputRate * pitch;
       // Equal power across the stereo field.
-      const float vol = std::max(0.0f, c.volume);
-      v->left = vol * std::sqrt(0.5f * (1.0f - c.pan));
-      v->right = vol * std::sqrt(0.5f * (1.0f + c.pan));
+      v->left = vol * std::sqrt(0.5f * (1.0f - pan));
+      v->right = vol * std::sqrt(0.5f * (1.0f + pan));
       break;
     }
     case Command::kStop:
@@ -111,8 +115,8 @@ void Mixer::Apply(const Command& c) {
       for (Voice& x : voices_)
         if (x.group == c.group) x.active = false;
       break;
-    case Command::kSceneRate: sceneRate_ = std::max(0.0f, c.value); break;
-    case Command::kMaster: masterTarget_ = std::clamp(c.value, 0.0f, 1.0f); break;
+    case Command::kSceneRate: sceneRate_ = std::isfinite(c.value) ? std::clamp(c.value, 0.0f, 100.0f) : 1.0f; break;
+    case Command::kMaster: masterTarget_ = std::isfinite(c.value) ? std::clamp(c.value, 0.0f, 1.0f) : 1.0f; break;
   }
 }
 
