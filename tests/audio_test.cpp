@@ -178,7 +178,8 @@ TEST(Mixer, AFullQueueDropsCommandsInsteadOfWaiting) {
 // hash, the same serials of the other components, nothing of it in the dump.
 TEST(SoundComponents, LeaveTheSimulationTheDumpAndTheSerialsAlone) {
   testing_world::AssetsCopy bare;
-  for (const auto& e : fs::directory_iterator(bare.root / "templates")) {
+  for (const char* folder : {"templates", "levels"})
+  for (const auto& e : fs::directory_iterator(bare.root / folder)) {
     nlohmann::ordered_json t = nlohmann::ordered_json::parse(std::ifstream(e.path()));
     std::function<void(nlohmann::ordered_json&)> strip = [&](nlohmann::ordered_json& o) {
       if (o.contains("components")) {
@@ -189,13 +190,15 @@ TEST(SoundComponents, LeaveTheSimulationTheDumpAndTheSerialsAlone) {
       if (o.contains("children"))
         for (auto& c : o["children"]) strip(c);
     };
-    strip(t["root"]);
+    if (t.contains("root")) strip(t["root"]);
+    if (t.contains("objects"))
+      for (auto& o : t["objects"]) strip(o);
     std::ofstream(e.path()) << t.dump(1);
   }
   for (const auto& [level, script, frames] :
        {std::tuple<const char*, const char*, int>{"balloon_disc", "balloon_disc_finale.txt", 300},
-        {"door", "door_crash.txt", 240}, {"wingsuit", "wingsuit_crash.txt", 200}}) {
-    if (!fs::exists(fs::path(game::DefaultAssetsDir()) / "scripts" / script)) continue;
+        {"door", "door_crash.txt", 240}, {"wingsuit", "wingsuit_crash.txt", 200},
+        {"rescue", "rescue_rescued.txt", 300}, {"dodgeball", "dodgeball_throw.txt", 100}}) {
     auto play = [&](const std::string& assets, std::vector<uint32_t>& serials) {
       game::LevelSession s;
       game::SessionOptions o;
