@@ -22,6 +22,7 @@
 #endif
 
 namespace plat {
+namespace fmath {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -347,17 +348,18 @@ float Pow(float x, float y) {
   return negative ? -v : v;
 }
 
+}  // namespace fmath
 }  // namespace plat
 
 extern "C" {
-float plat_sinf(float x) { return plat::Sin(x); }
-float plat_cosf(float x) { return plat::Cos(x); }
-float plat_tanf(float x) { return plat::Tan(x); }
-float plat_asinf(float x) { return plat::Asin(x); }
-float plat_acosf(float x) { return plat::Acos(x); }
-float plat_atanf(float x) { return plat::Atan(x); }
-float plat_atan2f(float y, float x) { return plat::Atan2(y, x); }
-float plat_expf(float x) { return plat::Exp(x); }
-float plat_logf(float x) { return plat::Log(x); }
-float plat_powf(float x, float y) { return plat::Pow(x, y); }
+float plat_sinf(float x) { return plat::fmath::Sin(x); }
+float plat_cosf(float x) { return plat::fmath::Cos(x); }
+float plat_tanf(float x) { return plat::fmath::Tan(x); }
+float plat_asinf(float x) { return plat::fmath::Asin(x); }
+float plat_acosf(float x) { return plat::fmath::Acos(x); }
+float plat_atanf(float x) { return plat::fmath::Atan(x); }
+float plat_atan2f(float y, float x) { return plat::fmath::Atan2(y, x); }
+float plat_expf(float x) { return plat::fmath::Exp(x); }
+float plat_logf(float x) { return plat::fmath::Log(x); }
+float plat_powf(float x, float y) { return plat::fmath::Pow(x, y); }
 }

@@ -15,6 +15,7 @@
 // names below); drawing code may keep the C library's.
 
 namespace plat {
+namespace fmath {
 
 float Sin(float x);
 float Cos(float x);
@@ -27,6 +28,7 @@ float Exp(float x);
 float Log(float x);
 float Pow(float x, float y);
 
+}  // namespace fmath
 }  // namespace plat
 
 // The same functions under C names, for Bullet's btScalar.h.
