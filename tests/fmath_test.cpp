@@ -196,7 +196,7 @@ TEST(FloatMaths, SpecialValuesAreTheOnesCGives) {
   }
 }
 
-// A fingerprint of about two million results: the same number on amd64,
+// A fingerprint of about eleven million results: the same number on amd64,
 // arm64 and WebAssembly, whichever C library the build has. A change here is
 // a change of every recorded run's physics (docs/determinism.md).
 TEST(FloatMaths, ResultsAreTheSameBitsOnEveryTarget) {
