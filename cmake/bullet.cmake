@@ -62,12 +62,13 @@ function(game_add_bullet)
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${GAME_BULLET_PATCH}")
 
-  # Exactly the files Bullet's own CMake builds for these three libraries.
   # No path of this machine in the game: the copy's sources and headers
   # read as bullet-<version>/, in Bullet's objects and in every object that
   # includes its headers, hence PUBLIC.
   set(prefix_maps "-ffile-prefix-map=${stage}/src=bullet-${version}"
                   "-ffile-prefix-map=${src}=bullet-${version}")
+  # Globbing gives exactly the files Bullet's own CMake builds for these
+  # three libraries.
   foreach(lib LinearMath BulletCollision BulletDynamics)
     file(GLOB_RECURSE sources "${stage}/src/${lib}/*.cpp")
     string(TOLOWER "${lib}" name)
