@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/fmath.h"
 #include "platform/scene/components.h"
 #include "platform/scene/sound.h"
 
@@ -113,7 +114,7 @@ float SceneAudio::Pan(const Vec3& at) const {
   if (local.z <= 0.05f) return 0.0f;  // behind the camera: heard in the middle
   const Vec2 size = scene_->settings().screenSize;
   const float aspect = size.y > 0.0f ? size.x / size.y : 1.0f;
-  const float half = std::tan(cam->fieldOfView * 0.5f * 0.017453292519943295f) * aspect;
+  const float half = fmath::Tan(cam->fieldOfView * 0.5f * 0.017453292519943295f) * aspect;
   const float x = half > 0.0f ? local.x / (local.z * half) : 0.0f;
   // The screen's edges are not the ears: pan only part of the way.
   return std::clamp(x, -1.0f, 1.0f) * 0.7f;

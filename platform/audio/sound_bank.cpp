@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/fmath.h"
+
 namespace plat::audio {
 
 namespace {
@@ -25,7 +27,7 @@ struct Noise {
 float Wave(SynthLayer::Wave w, double phase, Noise& noise) {
   const double f = phase - std::floor(phase);
   switch (w) {
-    case SynthLayer::kSine: return static_cast<float>(std::sin(kTwoPi * f));
+    case SynthLayer::kSine: return fmath::Sin(static_cast<float>(kTwoPi * f));
     case SynthLayer::kTriangle: return static_cast<float>(f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f);
     case SynthLayer::kSquare: return f < 0.5 ? 1.0f : -1.0f;
     case SynthLayer::kSaw: return static_cast<float>(2.0 * f - 1.0);
@@ -36,7 +38,7 @@ float Wave(SynthLayer::Wave w, double phase, Noise& noise) {
 
 // A one-pole filter's coefficient for a cut-off at `hz`.
 float Pole(float hz, int rate) {
-  return static_cast<float>(1.0 - std::exp(-kTwoPi * hz / rate));
+  return 1.0f - fmath::Exp(static_cast<float>(-kTwoPi * hz / rate));
 }
 
 void AddLayer(const SynthLayer& l, int rate, std::vector<float>& out) {
@@ -49,10 +51,10 @@ void AddLayer(const SynthLayer& l, int rate, std::vector<float>& out) {
   const double f0 = std::max(0.0f, l.freq);
   const double f1 = l.freqEnd > 0.0f ? l.freqEnd : f0;
   // Exponential glide from f0 to f1 over the layer's span.
-  const double glide = (f0 > 0.0 && f1 > 0.0) ? std::log(f1 / f0) / span : 0.0;
+  const double glide = (f0 > 0.0 && f1 > 0.0) ? fmath::Log(static_cast<float>(f1 / f0)) / span : 0.0;
   const float lp = l.lowpass > 0.0f ? Pole(l.lowpass, rate) : 1.0f;
   const float hp = l.highpass > 0.0f ? Pole(l.highpass, rate) : 0.0f;
-  const float fall = l.decay > 0.0f ? static_cast<float>(std::exp(-1.0 / (l.decay * rate))) : 1.0f;
+  const float fall = l.decay > 0.0f ? fmath::Exp(static_cast<float>(-1.0 / (l.decay * rate))) : 1.0f;
   const size_t attack = static_cast<size_t>(std::max(0.0f, l.attack) * static_cast<float>(rate));
   Noise noise(l.seed);
   double phase = 0.0;
@@ -62,7 +64,7 @@ void AddLayer(const SynthLayer& l, int rate, std::vector<float>& out) {
   for (size_t i = start; i < end; ++i) {
     const size_t k = i - start;
     const double t = static_cast<double>(k) / rate;
-    const double freq = glide != 0.0 ? f0 * std::exp(glide * t) : f0;
+    const double freq = glide != 0.0 ? f0 * fmath::Exp(static_cast<float>(glide * t)) : f0;
     phase += freq / rate;
     float x = Wave(l.wave, phase, noise);
     low += lp * (x - low);
@@ -77,7 +79,7 @@ void AddLayer(const SynthLayer& l, int rate, std::vector<float>& out) {
       env *= fall;
     }
     if (l.tremolo > 0.0f)
-      a *= 1.0f - l.tremoloDepth * 0.5f * (1.0f - static_cast<float>(std::cos(kTwoPi * l.tremolo * t)));
+      a *= 1.0f - l.tremoloDepth * 0.5f * (1.0f - fmath::Cos(static_cast<float>(kTwoPi * l.tremolo * t)));
     if (end - i <= fadeOut) a *= static_cast<float>(end - i) / static_cast<float>(fadeOut + 1);
     out[i] += x * a * l.gain;
   }

@@ -46,7 +46,8 @@ struct SynthRecipe {
   std::vector<SynthLayer> layers;
 };
 
-// Samples of a recipe; pure arithmetic, deterministic.
+// Samples of a recipe: the game's own maths (core/fmath.h), so the same
+// recipe gives the same samples on every target.
 std::vector<int16_t> Synthesize(const SynthRecipe& recipe);
 
 class SoundBank {
