@@ -26,6 +26,7 @@ struct RunOptions {
   std::string trace;
   bool quiet = false;
   bool help = false;
+  bool version = false;     // print what the physics is built from, then exit
   std::string screenshot;  // draw the last frame offscreen into this PNG
   std::string record;      // the window writes what was played here as an input script
   std::string contactSheet;  // draw every catalogued level's key frames into this folder
@@ -39,6 +40,7 @@ struct RunOptions {
   // command line (tests set it to force either order; 0: beside from the
   // first frame on).
   double overlapFromMs = 2.0;
+  std::string audioOut;      // mix the run's sound into this WAV file (plays headless)
 };
 
 // Parses argv; false with a one-line message on bad usage.

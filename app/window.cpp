@@ -38,6 +38,7 @@ bool WindowGame::Open(const std::string& level) {
   loadError_.clear();
   if (recorder_.open()) recorder_.Close(framesPlayed_);
   session_ = std::move(next);
+  audio_.Attach(*session_);
   o_.level = level;
   live_ = LiveInput{};
   scriptRaw_ = plat::RawInput{};
@@ -92,6 +93,7 @@ void WindowGame::ShowMenu() {
   }
   thumbs_.Clear();
   menu_.Show(o_.level);
+  audio_.MenuOpened();
   held_ = TouchButton::kNone;
   // A finger held on the level when the menu opens lets go of it there.
   LetGo();
@@ -129,6 +131,7 @@ void WindowGame::HandleLifecycle(const SDL_Event& e) {
       break;
     default: break;
   }
+  audio_.SetForeground(!background_);
   // Fingers on the glass when the app leaves are not held when it returns.
   if (!was && suspended()) {
     fingerDown_ = mouseDown_ = false;
@@ -151,6 +154,8 @@ WindowProbe WindowGame::Probe() {
   p.shownFrame = shownFrame_;
   p.shownStep = shownStep_;
   p.shownOverlapped = shownOverlapped_;
+  p.muted = audio_.muted();
+  p.soundRunning = audio_.deviceRunning();
   return p;
 }
 
@@ -241,6 +246,7 @@ int WindowGame::Run() {
       return 2;
     }
   }
+  audio_.Open(o_.assets, o_.quiet);
   if (!Open(o_.level)) return 3;
 
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -327,6 +333,7 @@ int WindowGame::Run() {
     }
     stepper_.Wait();
     if (overlap && stepping) AfterFrame(frame);
+    audio_.AfterFrame(!stepping);
     ctx_.Swap();
     shownFrame_ = drawn;
     shownStep_ = drawnStep;

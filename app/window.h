@@ -76,6 +76,8 @@ struct WindowProbe {
   int64_t shownFrame = 0;
   int64_t shownStep = 0;
   bool shownOverlapped = false;
+  bool muted = false;       // the mute button's setting
+  bool soundRunning = false;  // the sound device open and playing
 };
 // Called once a frame before the frame's events are read; returning false
 // closes the window.
