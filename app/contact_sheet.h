@@ -18,6 +18,8 @@ class SceneView;
 
 namespace game {
 
+class LevelSession;
+
 struct SheetShot {
   std::string script;
   int64_t frame = 0;
@@ -32,9 +34,22 @@ bool FocusInView(plat::Scene& scene, const std::string& focus, std::string& why)
 // little: a picture of nothing (an empty sky, a missing camera).
 bool LooksBlank(const plat::render::Image& image);
 
-// Plays each script of `entry` and draws its frames at `width` x `height`.
+// Plays each script of `entry` and draws its frames at `width` x `height`,
+// with the on-screen UI as the window draws it (`nextTitle`: the level the
+// outcome banner's "Next level" leads to).
 bool DrawShots(const std::string& assets, const CatalogueEntry& entry, plat::render::SceneView& view,
-               int width, int height, std::vector<SheetShot>& out, std::string& error);
+               int width, int height, std::vector<SheetShot>& out, std::string& error,
+               const std::string& nextTitle = "");
+
+// The title of the level after `level` in the menu's order.
+std::string NextLevelTitle(const std::string& assets, const std::string& level);
+
+// One picture of the session as the player sees it now: the scene, the
+// level's own UI and the runner's (buttons, hint, banner), offscreen at
+// `width` x `height`; `caption`, if any, in a band at the top.
+bool DrawPlayerView(plat::render::SceneView& view, LevelSession& session, int width, int height,
+                    const std::string& caption, const std::string& nextTitle, plat::render::Image& out,
+                    std::string& error);
 
 // The shots at half size on one sheet: a row per script, a column per frame.
 plat::render::Image ComposeSheet(const std::vector<SheetShot>& shots);

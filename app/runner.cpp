@@ -149,7 +149,11 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
       return 2;
     }
     out << tracer->Header() << "\n";
-    session.runtime().afterStep = [&] { out << tracer->Line() << "\n"; };
+    // After the guide's look at the step, which the session hooked in.
+    session.runtime().afterStep = [&, guide = session.runtime().afterStep] {
+      if (guide) guide();
+      out << tracer->Line() << "\n";
+    };
   }
 
   size_t printed = 0;
@@ -167,6 +171,7 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
   for (int64_t f = 1; f <= frames; ++f) {
     double dt = script.Apply(f, raw, o.frameDt);
     session.runtime().Frame(dt, raw);
+    session.guide().AfterFrame(raw, dt);
     flushTimeline();
     if (const std::string& fault = session.runtime().fault(); !fault.empty()) {
       err << "game: level " << plat::OneLine(o.level) << ": frame " << f << ", " << fault << "\n";

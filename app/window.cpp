@@ -13,6 +13,8 @@
 
 #include "app/asset_files.h"
 #include "app/catalogue.h"
+#include "app/contact_sheet.h"
+#include "app/guide_ui.h"
 #include "app/input_script.h"
 #include "app/live_reload.h"
 #include "app/thumbnails.h"
@@ -160,6 +162,11 @@ class WindowGame {
   void SaveShot(int width, int height, int64_t frame);
   void HandleLifecycle(const SDL_Event& e);
   void LetGo();
+  // Esc and the back key: close what is open, and quit from the level only
+  // when pressed twice.
+  void Back();
+  // The level after this one in the menu's order, and its title.
+  void FindNextLevel();
   bool suspended() const { return background_ || unfocused_; }
 
   RunOptions o_;
@@ -172,6 +179,9 @@ class WindowGame {
   LevelMenu menu_;
   Thumbnails thumbs_;
   TouchButton held_ = TouchButton::kNone;
+  BannerButton bannerHeld_ = BannerButton::kNone;
+  double quitArmedUntil_ = -1.0;  // a second back before this quits
+  std::string nextLevel_, nextTitle_;
   // Live reload: the files the level came from, and the error of the last
   // load that failed (shown until a load works).
   LevelWatch watch_;
@@ -246,6 +256,8 @@ bool WindowGame::Open(const std::string& level) {
   faultReported_ = false;
   printed_ = 0;
   sliderDrag_ = stickHeld_ = false;
+  bannerHeld_ = BannerButton::kNone;
+  FindNextLevel();
   if (!o_.record.empty()) {
     // A restart starts the recording over: the file replays the latest try.
     if (!recorder_.Open(o_.record, o_, error)) std::cerr << "game: " << error << "\n";
@@ -286,6 +298,35 @@ void WindowGame::LetGo() {
     stickHeld_ = false;
     live_.SetJoystick({0.0f, 0.0f});
   }
+}
+
+void WindowGame::Back() {
+  // Only two presses in a row quit: one that closed something does not count.
+  const bool armed = clock_ < quitArmedUntil_;
+  quitArmedUntil_ = -1.0;
+  if (menu_.visible()) {
+    menu_.Hide();
+  } else if (session_->guide().bannerVisible()) {
+    session_->guide().Dismiss();
+    bannerHeld_ = BannerButton::kNone;
+  } else if (armed) {
+    quit_ = true;
+  } else {
+    quitArmedUntil_ = clock_ + 2.5;
+    Toast("Press back (Esc) again to quit");
+  }
+}
+
+void WindowGame::FindNextLevel() {
+  std::string error;
+  const std::vector<CatalogueEntry> levels = MenuLevels(o_.assets, error);
+  nextLevel_ = nextTitle_ = o_.level;
+  if (levels.empty()) return;
+  size_t i = 0;
+  while (i < levels.size() && levels[i].name != o_.level) ++i;
+  const CatalogueEntry& next = levels[i < levels.size() ? (i + 1) % levels.size() : 0];
+  nextLevel_ = next.name;
+  nextTitle_ = next.title;
 }
 
 void WindowGame::HandleLifecycle(const SDL_Event& e) {
@@ -364,6 +405,11 @@ void WindowGame::PointerDown(const Vec2& p) {
     return;
   }
   if ((held_ = HitTouchButton(p, screen)) != TouchButton::kNone) return;
+  if (session_->guide().bannerVisible()) {
+    // Under the banner the level only plays its finale out.
+    bannerHeld_ = HitBanner(p, screen);
+    return;
+  }
   plat::render::Rect track = plat::render::SliderTrack(screen);
   track.x0 -= 30.0f; track.x1 += 30.0f; track.y0 -= 30.0f; track.y1 += 30.0f;
   plat::Slider* slider = nullptr;
@@ -437,6 +483,16 @@ void WindowGame::PointerUp(const Vec2& p) {
     }
     return;
   }
+  if (bannerHeld_ != BannerButton::kNone) {
+    const BannerButton b = bannerHeld_;
+    bannerHeld_ = BannerButton::kNone;
+    if (HitBanner(p, session_->scene().settings().screenSize) != b) return;
+    if (b == BannerButton::kAgain) Open(o_.level);
+    if (b == BannerButton::kNext) Open(nextLevel_);
+    paused_ = false;
+    return;
+  }
+  if (session_->guide().bannerVisible() && held_ == TouchButton::kNone) return;
   if (held_ != TouchButton::kNone) {
     // A button acts when the finger lifts on it, so sliding off cancels.
     const TouchButton b = held_;
@@ -472,12 +528,8 @@ void WindowGame::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     }
   if (!down || k.repeat) return;
   switch (key) {
-    case SDLK_ESCAPE: quit_ = true; break;
-    case SDLK_AC_BACK:
-      // The phone's back key: to the menu, and from the menu back to the level.
-      if (menu_.visible()) menu_.Hide();
-      else ShowMenu();
-      break;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: Back(); break;
     case SDLK_F5: Reload(); break;
     case SDLK_r: Open(o_.level); break;
     case SDLK_p: paused_ = !paused_; break;
@@ -529,7 +581,7 @@ void WindowGame::HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT: HandleLifecycle(e); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      // Esc always quits; other keys belong to a debug window while it types.
+      // Esc always reaches the game; other keys belong to a debug window while it types.
       if (ui.WantsKeyboard() && e.key.keysym.sym != SDLK_ESCAPE) break;
       HandleKey(e.key, e.type == SDL_KEYDOWN);
       break;
@@ -578,10 +630,13 @@ void WindowGame::TouchUi() {
   const Vec2 screen = session_->scene().settings().screenSize;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   const plat::render::ScreenMap map = plat::render::MapScreen(screen, display.x, display.y);
-  if (menu_.visible())
+  if (menu_.visible()) {
     menu_.Draw(map, screen, view_.overlay().uiFont(), [this](size_t i) { return thumbs_.Get(i); });
-  else
+  } else {
+    DrawGuide(map, screen, view_.overlay().uiFont(), session_->guide(), nextTitle_, bannerHeld_);
+    if (paused_ && session_->runtime().fault().empty()) DrawPausePanel(map, screen, view_.overlay().uiFont());
     DrawTouchButtons(map, screen, paused_, held_);
+  }
   if (loadError_.empty()) return;
   // The loader's one line, wrapped to the screen, over whatever plays on.
   ImDrawList* fg = ImGui::GetForegroundDrawList();
@@ -598,7 +653,7 @@ void WindowGame::DebugUi() {
   TouchUi();
   ImDrawList* fg = ImGui::GetForegroundDrawList();
   std::string banner;
-  if (paused_) banner = "PAUSED   N: one step   P: go on";
+  if (paused_ && !menu_.visible()) banner = "PAUSED   tap the play button (or P) to go on   N: one step";
   else if (unfocused_) banner = "PAUSED while the window is not focused";
   if (!session_->runtime().fault().empty())
     banner = "STOPPED: " + session_->runtime().fault() + "   R: restart";
@@ -699,11 +754,16 @@ int WindowGame::Run() {
     plat::render::ControlsView controls;
     controls.joystickHeld = stickHeld_;
     controls.joystickOrigin = stickOrigin_;
+    controls.reservedTop = menu_.visible() ? 0.0f
+                                           : ReservedTop(session_->scene().settings().screenSize,
+                                                         session_->guide(), view_.overlay().uiFont());
     const int64_t drawn = session_->scene().frameCount();
     view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
 
     const bool stepping = !paused_ && !menu_.visible() && !suspended();
     int64_t frame = 0;
+    plat::RawInput stepRaw;
+    double stepDt = 0.0;
     if (stepping) {
       lastRealDt_ = real;
       frame = session_->scene().frameCount() + 1;
@@ -716,6 +776,8 @@ int WindowGame::Run() {
       } else {
         recorder_.Frame(lines);
       }
+      stepRaw = raw;
+      stepDt = frameDt;
       LevelSession* session = session_.get();
       stepper_.Start([session, frameDt, raw] { session->runtime().Frame(frameDt, raw); });
     } else if (!session_->runtime().fault().empty()) {
@@ -729,6 +791,7 @@ int WindowGame::Run() {
     stepper_.Wait();
     if (stepping) {
       ++framesPlayed_;
+      session_->guide().AfterFrame(stepRaw, stepDt);
       FlushTimeline();
       if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
         // Stopped where it went wrong, so the inspector can show the poses.
@@ -800,7 +863,8 @@ bool SaveScreenshot(LevelSession& session, const RunOptions& o, const std::strin
   plat::render::SceneView view;
   if (!view.Init(OpenAssets(o.assets), nullptr, ctx.glContext(), error)) return false;
   plat::render::Image image;
-  const bool ok = plat::render::RenderImage(view, session.scene(), w, h, image, error) &&
+  // The picture the player would see, the runner's buttons, hint and banner on it.
+  const bool ok = DrawPlayerView(view, session, w, h, "", NextLevelTitle(o.assets, o.level), image, error) &&
                   plat::render::WritePng(path, image, error);
   view.Shutdown();
   return ok;

@@ -160,20 +160,42 @@ TEST(TouchWindow, FingersRestartPauseOpenTheMenuAndStartAnotherLevel) {
           EXPECT_EQ(w.level, "hammer");
           EXPECT_FALSE(w.menuOpen);
           Key(SDLK_AC_BACK);
-          next("back");
+          next("back in the level");
         }
         break;
       case 7:
         if (wait == 2) {
-          EXPECT_TRUE(w.menuOpen) << "back goes to the menu";
-          Key(SDLK_AC_BACK);
-          next("back again");
+          EXPECT_FALSE(w.menuOpen) << "back in the level only asks for a second press";
+          EXPECT_EQ(w.level, "hammer");
+          Tap(game::TouchButtonCentre(game::TouchButton::kMenu, s), s);
+          next("menu tapped again");
         }
         break;
       case 8:
         if (wait == 2) {
-          EXPECT_FALSE(w.menuOpen) << "back from the menu returns to the level";
+          EXPECT_TRUE(w.menuOpen);
+          Key(SDLK_AC_BACK);
+          next("back in the menu");
+        }
+        break;
+      case 9:
+        if (wait == 2) {
+          EXPECT_FALSE(w.menuOpen) << "back closes the menu, and the level is there";
           EXPECT_EQ(w.level, "hammer");
+          Key(SDLK_ESCAPE);
+          next("Esc in the level");
+        }
+        break;
+      case 10:
+        if (wait == 2) {
+          EXPECT_EQ(w.level, "hammer") << "a press that closed the menu does not count toward quitting";
+          Key(SDLK_AC_BACK);
+          next("second press");
+        }
+        break;
+      case 11:
+        if (wait == 3) {
+          ADD_FAILURE() << "two presses in a row in the level should quit";
           return true;
         }
         break;
@@ -182,7 +204,7 @@ TEST(TouchWindow, FingersRestartPauseOpenTheMenuAndStartAnotherLevel) {
   });
   if (code == -1) GTEST_SKIP() << "no window can be opened here";
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(stage, 8) << "stopped after: " << (seen.empty() ? "nothing" : seen.back());
+  EXPECT_EQ(stage, 11) << "stopped after: " << (seen.empty() ? "nothing" : seen.back());
 }
 
 TEST(LevelMenu, ADragScrollsWithoutPickingAndATapPicksItsRow) {
