@@ -72,18 +72,22 @@ float ReservedTop(const Vec2& screen, const GuideState& guide, void* font) {
     const Rect r = HintRect(screen, guide.hint(), font);
     top = screen.y - r.y0 + 8.0f;
   }
+  if (!guide.cue().empty()) top += Measure(font, 46.0f, screen.x, guide.cue()).y + 2.0f * kHintPad + 18.0f;
+  if (guide.bannerVisible() && BannerOnTop(guide)) top = screen.y - BannerRect(screen, true).y0 + 8.0f;
   return top;
 }
 
-Rect BannerRect(const Vec2& screen) {
+Rect BannerRect(const Vec2& screen, bool top) {
   // Low on the screen, so the finale (mostly framed in the middle) plays on
   // above it; the stick and the slider are not needed any more.
-  const float h = 300.0f, bottom = 0.06f * screen.y;
+  const float h = 300.0f, bottom = top ? screen.y - ButtonBand(screen) - h : 0.06f * screen.y;
   return {kSide, bottom, screen.x - kSide, bottom + h};
 }
 
-Rect BannerButtonRect(BannerButton b, const Vec2& screen) {
-  const Rect r = BannerRect(screen);
+bool BannerOnTop(const GuideState& guide) { return guide.outcome() && guide.outcome()->top; }
+
+Rect BannerButtonRect(BannerButton b, const Vec2& screen, bool top) {
+  const Rect r = BannerRect(screen, top);
   const float gap = 20.0f, h = 88.0f, y0 = r.y0 + 26.0f;
   const float w = 0.5f * (r.x1 - r.x0 - 2.0f * 26.0f - gap);
   if (b == BannerButton::kAgain) return {r.x0 + 26.0f, y0, r.x0 + 26.0f + w, y0 + h};
@@ -91,9 +95,9 @@ Rect BannerButtonRect(BannerButton b, const Vec2& screen) {
   return {};
 }
 
-BannerButton HitBanner(const Vec2& p, const Vec2& screen) {
+BannerButton HitBanner(const Vec2& p, const Vec2& screen, bool top) {
   for (BannerButton b : {BannerButton::kAgain, BannerButton::kNext})
-    if (BannerButtonRect(b, screen).Contains(p)) return b;
+    if (BannerButtonRect(b, screen, top).Contains(p)) return b;
   return BannerButton::kNone;
 }
 
@@ -101,15 +105,28 @@ void DrawGuide(const plat::render::ScreenMap& map, const Vec2& screen, void* fon
                const std::string& nextTitle, BannerButton held) {
   ImDrawList* dl = ImGui::GetForegroundDrawList();
   const float k = map.scale;
+  float below = screen.y - ButtonBand(screen);
   if (guide.hintVisible()) {
     const Rect r = HintRect(screen, guide.hint(), font);
     Plate(dl, map, r, IM_COL32(10, 16, 30, 200), IM_COL32(255, 215, 80, 230));
     Centred(dl, map, font, kHintPx, screen, r.y1 - kHintPad, r.x1 - r.x0 - 2.0f * kHintPad,
             IM_COL32(255, 255, 255, 255), guide.hint());
+    below = r.y0 - 10.0f;
+  }
+  if (!guide.cue().empty()) {
+    // Loud and short: a yellow plate with dark text under the buttons.
+    const float px = 46.0f;
+    const Vec2 size = Measure(font, px, screen.x - 2.0f * (kSide + kHintPad), guide.cue());
+    const Rect r{0.5f * screen.x - 0.5f * size.x - 2.0f * kHintPad, below - size.y - 2.0f * kHintPad,
+                 0.5f * screen.x + 0.5f * size.x + 2.0f * kHintPad, below};
+    Plate(dl, map, r, IM_COL32(255, 215, 60, 235), IM_COL32(255, 255, 255, 255));
+    Centred(dl, map, font, px, screen, r.y1 - kHintPad, r.x1 - r.x0 - 2.0f * kHintPad, IM_COL32(20, 20, 30, 255),
+            guide.cue());
   }
   if (!guide.bannerVisible()) return;
   const Ending& e = *guide.outcome();
-  const Rect r = BannerRect(screen);
+  const bool top = e.top;
+  const Rect r = BannerRect(screen, top);
   const ImU32 tone = e.kind == "win"    ? IM_COL32(60, 200, 90, 255)
                      : e.kind == "lose" ? IM_COL32(230, 80, 60, 255)
                                         : IM_COL32(120, 170, 255, 255);
@@ -119,7 +136,7 @@ void DrawGuide(const plat::render::ScreenMap& map, const Vec2& screen, void* fon
   y -= Centred(dl, map, font, 52.0f, screen, y, r.x1 - r.x0 - 40.0f, tone, title) + 14.0f;
   Centred(dl, map, font, 32.0f, screen, y, r.x1 - r.x0 - 40.0f, IM_COL32(255, 255, 255, 255), e.text);
   for (BannerButton b : {BannerButton::kAgain, BannerButton::kNext}) {
-    const Rect br = BannerButtonRect(b, screen);
+    const Rect br = BannerButtonRect(b, screen, top);
     dl->AddRectFilled(At(map, {br.x0, br.y1}), At(map, {br.x1, br.y0}),
                       b == held ? IM_COL32(30, 110, 230, 255) : IM_COL32(44, 62, 96, 255), 16.0f * k);
     dl->AddRect(At(map, {br.x0, br.y1}), At(map, {br.x1, br.y0}), IM_COL32(255, 255, 255, 200), 16.0f * k, 0,
@@ -132,7 +149,7 @@ void DrawGuide(const plat::render::ScreenMap& map, const Vec2& screen, void* fon
                 IM_COL32(255, 255, 255, 255), label.c_str());
   }
   if (!nextTitle.empty()) {
-    const Rect nb = BannerButtonRect(BannerButton::kNext, screen);
+    const Rect nb = BannerButtonRect(BannerButton::kNext, screen, top);
     const float px = 20.0f;
     const Vec2 size = Measure(font, px * k, 1e9f, nextTitle);
     const float x = std::max(r.x0 + 8.0f, 0.5f * (nb.x0 + nb.x1) - 0.5f * size.x / k);

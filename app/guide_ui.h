@@ -24,9 +24,12 @@ plat::render::Rect HintRect(const plat::Vec2& screen, const std::string& hint, v
 float ReservedTop(const plat::Vec2& screen, const GuideState& guide, void* font);
 
 enum class BannerButton { kNone, kAgain, kNext };
-plat::render::Rect BannerRect(const plat::Vec2& screen);
-plat::render::Rect BannerButtonRect(BannerButton b, const plat::Vec2& screen);
-BannerButton HitBanner(const plat::Vec2& p, const plat::Vec2& screen);
+// `top`: the banner under the button band instead of low on the screen.
+plat::render::Rect BannerRect(const plat::Vec2& screen, bool top = false);
+plat::render::Rect BannerButtonRect(BannerButton b, const plat::Vec2& screen, bool top = false);
+BannerButton HitBanner(const plat::Vec2& p, const plat::Vec2& screen, bool top = false);
+// Where the guide's banner is now.
+bool BannerOnTop(const GuideState& guide);
 
 // The hint (while it shows) and the outcome banner (while it is up).
 // `nextTitle` is what "Next level" leads to; `held` the banner button under

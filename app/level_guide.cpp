@@ -134,8 +134,8 @@ bool ParseLevelGuide(const ordered_json& doc, const std::string& file, LevelGuid
     error = at + error;
     return false;
   }
-  if (!doc.contains("endings")) return true;
-  const ordered_json& list = doc["endings"];
+  static const ordered_json kNone = ordered_json::array();
+  const ordered_json& list = doc.contains("endings") ? doc["endings"] : kNone;
   if (!list.is_array()) {
     error = at + "endings: expected an array of endings";
     return false;
@@ -150,8 +150,8 @@ bool ParseLevelGuide(const ordered_json& doc, const std::string& file, LevelGuid
     };
     if (!e.is_object()) return fail(": expected an object");
     for (const auto& [key, value] : e.items())
-      if (key != "kind" && key != "text" && key != "when" && key != "after")
-        return fail(": " + key + ": unknown key (an ending has kind, text, when, after)");
+      if (key != "kind" && key != "text" && key != "when" && key != "after" && key != "banner")
+        return fail(": " + key + ": unknown key (an ending has kind, text, when, after, banner)");
     if (!e.contains("kind") || !e["kind"].is_string()) return fail(".kind: expected win, lose or done");
     end.kind = e["kind"].get<std::string>();
     if (end.kind != "win" && end.kind != "lose" && end.kind != "done")
@@ -171,7 +171,33 @@ bool ParseLevelGuide(const ordered_json& doc, const std::string& file, LevelGuid
         return fail(".after: expected a whole number of steps from 0");
       end.after = e["after"].get<int64_t>();
     }
+    if (e.contains("banner")) {
+      if (!e["banner"].is_string() || (e["banner"] != "top" && e["banner"] != "bottom"))
+        return fail(".banner: expected \"top\" or \"bottom\"");
+      end.top = e["banner"] == "top";
+    }
     out.endings.push_back(std::move(end));
+  }
+  if (!doc.contains("cues")) return true;
+  const ordered_json& cues = doc["cues"];
+  if (!cues.is_array()) {
+    error = at + "cues: expected an array of cues";
+    return false;
+  }
+  for (size_t i = 0; i < cues.size(); ++i) {
+    const std::string where = "cues[" + std::to_string(i) + "]";
+    const ordered_json& c = cues[i];
+    Cue cue;
+    if (!c.is_object() || c.size() != 2 || !c.contains("text") || !c.contains("when")) {
+      error = at + where + ": expected {\"text\": ..., \"when\": ...}";
+      return false;
+    }
+    if (!ShortText(c["text"], where + ".text", cue.text, error) ||
+        !ParseCondition(c["when"], where + ".when", cue.when, error, 0)) {
+      error = at + error;
+      return false;
+    }
+    out.cues.push_back(std::move(cue));
   }
   return true;
 }
@@ -205,6 +231,12 @@ bool GuideState::Start(const LevelGuide& guide, plat::Scene& scene, std::string&
   for (size_t i = 0; i < guide_.endings.size(); ++i)
     if (!Bind(guide_.endings[i].when, error)) {
       error = "endings[" + std::to_string(i) + "].when: " + error;
+      return false;
+    }
+  cueProbes_ = probes_.size();
+  for (size_t i = 0; i < guide_.cues.size(); ++i)
+    if (!Bind(guide_.cues[i].when, error)) {
+      error = "cues[" + std::to_string(i) + "].when: " + error;
       return false;
     }
   return true;
@@ -272,7 +304,10 @@ void GuideState::AfterFrame(const plat::RawInput& raw, double dt) {
 }
 
 void GuideState::AfterStep() {
-  if (!scene_ || shown_ >= 0) return;
+  if (!scene_ || shown_ >= 0) {
+    cue_.clear();
+    return;
+  }
   const auto& entries = scene_->journal().entries();
   for (; seen_ < entries.size(); ++seen_) events_.push_back(entries[seen_].text);
   if (reached_ < 0) {
@@ -283,6 +318,11 @@ void GuideState::AfterStep() {
         reachedStep_ = scene_->stepCount();
       }
   }
+  // Cues stop once an ending is reached: the tap no longer matters.
+  cue_.clear();
+  size_t probe = cueProbes_;
+  for (const Cue& c : guide_.cues)
+    if (Holds(c.when, probe) && cue_.empty() && reached_ < 0) cue_ = c.text;
   if (reached_ >= 0 && scene_->stepCount() >= reachedStep_ + guide_.endings[static_cast<size_t>(reached_)].after) {
     shown_ = reached_;
     outcomeFrame_ = scene_->frameCount();

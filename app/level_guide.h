@@ -7,7 +7,8 @@
 //   "endings": [
 //     {"kind": "win", "text": "Through the gate!", "after": 40,
 //      "when": {"field": "MotorCycle:MotorCycle.tflag", "is": 2}}
-//   ]
+//   ],
+//   "cues": [{"text": "Tap now!", "when": {"inside": "Bike", "box": [...]}}]
 //
 // The loader only lets these keys through; this file reads them, and the
 // runner (timeline, window, screenshots) watches the endings while a level
@@ -52,11 +53,22 @@ struct Ending {
   // Physics steps between the condition holding and the banner, so the
   // level's own finale plays first.
   int64_t after = 0;
+  // The banner low on the screen, or at the top (under the buttons) where
+  // the finale happens low.
+  bool top = false;
+};
+
+// A word at the moment a timed tap works ("Tap now!"), shown while its
+// condition holds.
+struct Cue {
+  std::string text;
+  EndCondition when;
 };
 
 struct LevelGuide {
   std::string hint;
   std::vector<Ending> endings;
+  std::vector<Cue> cues;
 };
 
 // Reads "hint" and "endings" of a level document (other keys are the
@@ -96,6 +108,8 @@ class GuideState {
   bool bannerVisible() const { return outcome() && !dismissed_; }
   // Timeline text of the outcome: "win: Through the gate!".
   std::string OutcomeLine() const;
+  // The cue whose condition holds now (empty: none, or the outcome has come).
+  const std::string& cue() const { return cue_; }
 
  private:
   struct Probe;
@@ -115,6 +129,8 @@ class GuideState {
   int shown_ = -1;
   int64_t outcomeFrame_ = 0, outcomeStep_ = 0;
   bool dismissed_ = false;
+  size_t cueProbes_ = 0;  // where the cues' probes start
+  std::string cue_;
 };
 
 }  // namespace game

@@ -407,7 +407,7 @@ void WindowGame::PointerDown(const Vec2& p) {
   if ((held_ = HitTouchButton(p, screen)) != TouchButton::kNone) return;
   if (session_->guide().bannerVisible()) {
     // Under the banner the level only plays its finale out.
-    bannerHeld_ = HitBanner(p, screen);
+    bannerHeld_ = HitBanner(p, screen, BannerOnTop(session_->guide()));
     return;
   }
   plat::render::Rect track = plat::render::SliderTrack(screen);
@@ -486,7 +486,7 @@ void WindowGame::PointerUp(const Vec2& p) {
   if (bannerHeld_ != BannerButton::kNone) {
     const BannerButton b = bannerHeld_;
     bannerHeld_ = BannerButton::kNone;
-    if (HitBanner(p, session_->scene().settings().screenSize) != b) return;
+    if (HitBanner(p, session_->scene().settings().screenSize, BannerOnTop(session_->guide())) != b) return;
     if (b == BannerButton::kAgain) Open(o_.level);
     if (b == BannerButton::kNext) Open(nextLevel_);
     paused_ = false;

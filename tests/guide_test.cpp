@@ -45,6 +45,10 @@ TEST(LevelGuide, RefusesWhatCannotBeWatchedWithTheKeyAtFault) {
        "endings[0].when: times: expected a whole number from 1"},
       {R"({"endings": [{"kind": "win", "text": "t", "when": {"step": 1}, "after": -1}]})",
        "endings[0].after: expected a whole number of steps"},
+      {R"({"endings": [{"kind": "win", "text": "t", "when": {"step": 1}, "banner": "left"}]})",
+       "endings[0].banner: expected \"top\" or \"bottom\""},
+      {R"({"cues": [{"text": "Now", "when": {"step": 1}, "for": 3}]})", "levels/x.json: cues[0]: expected"},
+      {R"({"cues": [{"text": "Now", "when": {"stepp": 1}}]})", "levels/x.json: cues[0].when: expected one of"},
   };
   for (const Case& c : cases) {
     game::LevelGuide g;
@@ -118,6 +122,32 @@ TEST(LevelGuide, EndingsComeInFileOrderAfterTheirWait) {
   ASSERT_NE(s.guide().outcome(), nullptr);
   EXPECT_EQ(s.guide().OutcomeLine(), "win: landed");
   EXPECT_EQ(s.guide().outcomeStep(), landedAt + 10);
+}
+
+// A cue shows while its condition holds, and not once an ending is reached.
+TEST(LevelGuide, ACueShowsWhileItsConditionHolds) {
+  game::LevelSession s;
+  game::SessionOptions o;
+  o.assets = game::DefaultAssetsDir();
+  o.level = "probe";
+  o.levelText = R"({"endings": [{"kind": "done", "text": "down", "when": {"step": 150}}],
+    "cues": [{"text": "Now!", "when": {"inside": "Ball", "box": [[-1, 1, -1], [1, 2, 1]]}}],
+    "objects": [
+      {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 10]}]},
+      {"name": "Ball", "position": [0, 3, 0],
+       "components": [{"type": "RigidBody", "mass": 1}, {"type": "SphereCollider", "radius": 0.5}]}]})";
+  std::string error;
+  ASSERT_TRUE(s.Open(o, error)) << error;
+  std::vector<int64_t> cued;
+  plat::RawInput idle;
+  while (s.scene().stepCount() < 200) {
+    s.runtime().Frame(1.0 / 60.0, idle);
+    const float y = s.scene().FindByPath("Ball")->position().y;
+    EXPECT_EQ(s.guide().cue() == "Now!", y >= 1.0f && y <= 2.0f) << "y " << y;
+    if (!s.guide().cue().empty()) cued.push_back(s.scene().stepCount());
+  }
+  EXPECT_FALSE(cued.empty());
+  EXPECT_TRUE(s.guide().cue().empty());
 }
 
 TEST(LevelGuide, TheHintGoesAtTheFirstTouchOrAfterItsSeconds) {

@@ -804,8 +804,8 @@ bool SceneLoader::LoadLevelText(const std::string& name, const std::string& text
     if (!ParseAssetJson(text, label, doc, error)) return false;
     const At top{label, "", ""};
     if (!doc.is_object()) Fail(top, "expected an object, got " + DescribeJson(doc));
-    // hint and endings are for the player, read by the runner.
-    CheckKeys(doc, {"sky", "objects", "hint", "endings"}, top);
+    // hint, endings and cues are for the player, read by the runner.
+    CheckKeys(doc, {"sky", "objects", "hint", "endings", "cues"}, top);
 
     Build build(*this, scene);
     Build::Scope& scope = *build.NewScope(label);
