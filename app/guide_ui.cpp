@@ -80,7 +80,7 @@ float ReservedTop(const Vec2& screen, const GuideState& guide, void* font) {
 Rect BannerRect(const Vec2& screen, bool top) {
   // Low on the screen, so the finale (mostly framed in the middle) plays on
   // above it; the stick and the slider are not needed any more.
-  const float h = 300.0f, bottom = top ? screen.y - ButtonBand(screen) - h : 0.06f * screen.y;
+  const float h = 236.0f, bottom = top ? screen.y - ButtonBand(screen) - h : 0.06f * screen.y;
   return {kSide, bottom, screen.x - kSide, bottom + h};
 }
 
@@ -88,7 +88,7 @@ bool BannerOnTop(const GuideState& guide) { return guide.outcome() && guide.outc
 
 Rect BannerButtonRect(BannerButton b, const Vec2& screen, bool top) {
   const Rect r = BannerRect(screen, top);
-  const float gap = 20.0f, h = 88.0f, y0 = r.y0 + 26.0f;
+  const float gap = 20.0f, h = 84.0f, y0 = r.y0 + 20.0f;
   const float w = 0.5f * (r.x1 - r.x0 - 2.0f * 26.0f - gap);
   if (b == BannerButton::kAgain) return {r.x0 + 26.0f, y0, r.x0 + 26.0f + w, y0 + h};
   if (b == BannerButton::kNext) return {r.x1 - 26.0f - w, y0, r.x1 - 26.0f, y0 + h};
@@ -132,8 +132,8 @@ void DrawGuide(const plat::render::ScreenMap& map, const Vec2& screen, void* fon
                                         : IM_COL32(120, 170, 255, 255);
   Plate(dl, map, r, IM_COL32(10, 16, 30, 225), tone);
   const char* title = e.kind == "win" ? "You did it!" : e.kind == "lose" ? "Not this time" : "The end";
-  float y = r.y1 - 24.0f;
-  y -= Centred(dl, map, font, 52.0f, screen, y, r.x1 - r.x0 - 40.0f, tone, title) + 14.0f;
+  float y = r.y1 - 16.0f;
+  y -= Centred(dl, map, font, 46.0f, screen, y, r.x1 - r.x0 - 40.0f, tone, title) + 6.0f;
   Centred(dl, map, font, 32.0f, screen, y, r.x1 - r.x0 - 40.0f, IM_COL32(255, 255, 255, 255), e.text);
   for (BannerButton b : {BannerButton::kAgain, BannerButton::kNext}) {
     const Rect br = BannerButtonRect(b, screen, top);
@@ -142,19 +142,21 @@ void DrawGuide(const plat::render::ScreenMap& map, const Vec2& screen, void* fon
     dl->AddRect(At(map, {br.x0, br.y1}), At(map, {br.x1, br.y0}), IM_COL32(255, 255, 255, 200), 16.0f * k, 0,
                 2.0f * k);
     const std::string label = b == BannerButton::kAgain ? "Again" : "Next level";
+    // "Next level" says which, in small type under its label.
+    const bool sub = b == BannerButton::kNext && !nextTitle.empty();
+    const float cx = 0.5f * (At(map, {br.x0, 0}).x + At(map, {br.x1, 0}).x);
+    const float cy = At(map, {0, 0.5f * (br.y0 + br.y1) + (sub ? 12.0f : 0.0f)}).y;
     const Vec2 size = Measure(font, 32.0f * k, 1e9f, label);
-    dl->AddText(Font(font), 32.0f * k,
-                ImVec2(0.5f * (At(map, {br.x0, 0}).x + At(map, {br.x1, 0}).x) - 0.5f * size.x,
-                       At(map, {0, 0.5f * (br.y0 + br.y1)}).y - 0.5f * size.y),
-                IM_COL32(255, 255, 255, 255), label.c_str());
-  }
-  if (!nextTitle.empty()) {
-    const Rect nb = BannerButtonRect(BannerButton::kNext, screen, top);
-    const float px = 20.0f;
-    const Vec2 size = Measure(font, px * k, 1e9f, nextTitle);
-    const float x = std::max(r.x0 + 8.0f, 0.5f * (nb.x0 + nb.x1) - 0.5f * size.x / k);
-    dl->AddText(Font(font), px * k, At(map, {x, nb.y1 + 30.0f}), IM_COL32(170, 185, 210, 255), nextTitle.c_str(),
-                nullptr, (r.x1 - x - 8.0f) * k);
+    dl->AddText(Font(font), 32.0f * k, ImVec2(cx - 0.5f * size.x, cy - 0.5f * size.y), IM_COL32(255, 255, 255, 255),
+                label.c_str());
+    if (sub) {
+      const float px = 18.0f * k, room = (br.x1 - br.x0 - 12.0f) * k;
+      const Vec2 t = Measure(font, px, 1e9f, nextTitle);
+      dl->PushClipRect(At(map, {br.x0 + 4.0f, br.y1}), At(map, {br.x1 - 4.0f, br.y0}), true);
+      dl->AddText(Font(font), px, ImVec2(cx - 0.5f * std::min(t.x, room), cy + 0.5f * size.y + 2.0f * k),
+                  IM_COL32(190, 205, 230, 255), nextTitle.c_str());
+      dl->PopClipRect();
+    }
   }
 }
 
