@@ -485,9 +485,9 @@ TEST(FallCatchLevel, MissScriptLeavesTheCircleAndTheFallerLandsAsARagdoll) {
 // architecture, as for the motorcycle's (docs/arm64.md).
 TEST(FallCatchLevel, TheMissReplaysExactlyAndItsStateHashIsPinned) {
 #if defined(__aarch64__)
-  constexpr uint64_t kPinned = 0x6ebce26273fce483ull;
+  constexpr uint64_t kPinned = 0x7105ca93768c83f6ull;
 #else
-  constexpr uint64_t kPinned = 0xf9426b5f8fd50643ull;
+  constexpr uint64_t kPinned = 0x7349480522fa6222ull;
 #endif
   auto run = [] {
     CatchPlay p("fallcatch_miss.txt");

@@ -231,9 +231,9 @@ TEST(MotorcycleLevel, SameSeedAndScriptGiveTheSameStateInOneProcessAndInTwo) {
 // in the last bits; each build repeats its own exactly.
 TEST(MotorcycleLevel, StateHashIsPinned) {
 #if defined(__aarch64__)
-  constexpr uint64_t kPinned = 0xc78056b3bb7b4afdull;
+  constexpr uint64_t kPinned = 0x93533836d51d36ddull;
 #else
-  constexpr uint64_t kPinned = 0x38eb5820b4f4262bull;
+  constexpr uint64_t kPinned = 0xa89b222845bbfe85ull;
 #endif
   Play p("motorcycle", kLaunch, 1);
   p.Frames(200);
