@@ -61,6 +61,11 @@ const Sweep kSweeps[] = {
     {"balloon_disc", "let go with the stick up as a balloon comes round (the first burst)",
      "1 pointer 270 200\n25 press\n26 joystick 0 0.56\n", "F release\n", 27, 160, 40, 0,
      R"({"field": "GoalController:GoalControlller.Count", "atMost": 3})", nullptr},
+    {"rescue", "let go with the stick on the lowest balloon (the first burst)",
+     "1 pointer 150 150\n26 press\n27 joystick -0.105 -0.25\n", "F release\n", 28, 160, 40, 0,
+     R"({"field": "GoalController:RescueController.Count", "atMost": 4})", nullptr},
+    {"clown", "let go with the stick on the clown as the disc turns him", "100 press\n101 joystick 0 -0.26\n",
+     "F release\n", 102, 320, 40, 0, R"({"log": "darts"})", nullptr},
     {"trash", "hold to charge, let go (how long the hold may be)", "1 press\n", "F release\n", 2, 200, 200, 0,
      R"({"inside": "Trash", "box": [[-1.05, -1, 19.2], [1.05, 1.2, 21.3]]})", nullptr},
 };
