@@ -10,6 +10,7 @@
 
 #include "app/asset_files.h"
 #include "app/guide_ui.h"
+#include "app/touch_ui.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "platform/render/capture.h"
@@ -21,6 +22,25 @@
 namespace game {
 
 using plat::render::Image;
+
+bool FocusOnScreen(plat::Scene& scene, const std::string& focus, plat::Vec2& at, std::string& why) {
+  if (!FocusInView(scene, focus, why)) return false;
+  const plat::Vec2 screen = scene.settings().screenSize;
+  const plat::render::ViewSetup v = plat::render::ComputeView(scene, screen.x / screen.y);
+  float w = 0.0f;
+  const plat::Vec3 ndc = plat::render::ProjectToNdc(v.viewProj, scene.FindByPath(focus)->position(), &w);
+  at = {(ndc.x * 0.5f + 0.5f) * screen.x, (ndc.y * 0.5f + 0.5f) * screen.y};
+  return true;
+}
+
+std::string UiCovering(const plat::Scene& scene, const GuideState& guide, const plat::Vec2& at, void* font) {
+  const plat::Vec2 screen = scene.settings().screenSize;
+  if (HitTouchButton(at, screen) != TouchButton::kNone) return "a round button";
+  if (guide.hintVisible() && HintRect(screen, guide.hint(), font).Contains(at)) return "the hint";
+  if (guide.bannerVisible() && BannerRect(screen, BannerOnTop(guide)).Contains(at)) return "the banner";
+  if (!guide.cue().empty() && at.y > screen.y - ReservedTop(screen, guide, font)) return "the cue";
+  return "";
+}
 
 bool FocusInView(plat::Scene& scene, const std::string& focus, std::string& why) {
   plat::SceneObject* o = scene.FindByPath(focus);

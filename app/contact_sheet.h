@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/catalogue.h"
+#include "app/level_guide.h"
 #include "platform/render/image.h"
 #include "platform/scene/scene.h"
 
@@ -29,6 +30,14 @@ struct SheetShot {
 // Where `focus` (an object path) is inside the scene's view camera picture:
 // false when the object is missing, behind the camera or off the screen.
 bool FocusInView(plat::Scene& scene, const std::string& focus, std::string& why);
+
+// Where `focus` shows on the scene's screen (pixels, origin bottom left):
+// false when it is missing, behind the camera or off the screen.
+bool FocusOnScreen(plat::Scene& scene, const std::string& focus, plat::Vec2& at, std::string& why);
+
+// What of the runner's UI covers the screen point `at` at this moment: a
+// round button, the hint, the cue or the banner ("" when nothing does).
+std::string UiCovering(const plat::Scene& scene, const GuideState& guide, const plat::Vec2& at, void* font);
 
 // Under 2% of the pixels differ from the most common colour by more than a
 // little: a picture of nothing (an empty sky, a missing camera).
