@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ struct Sweep {
   // going for what the eye saw a moment ago (a fifth of a second is a quick
   // reaction).
   int64_t lag = 0;
+  // An input script (assets/scripts/NAME.txt) played up to the swept frame,
+  // its later lines dropped: "let go of the stick here".
+  const char* upTo = nullptr;
 };
 
 const Sweep kSweeps[] = {
@@ -66,9 +71,25 @@ const Sweep kSweeps[] = {
      R"({"field": "GoalController:RescueController.Count", "atMost": 4})", nullptr},
     {"clown", "let go with the stick on the clown as the disc turns him", "100 press\n101 joystick 0 -0.26\n",
      "F release\n", 102, 320, 40, 0, R"({"log": "darts"})", nullptr},
+    {"fallcatch", "chase the circle, then stand still: how long before the drop he may stop", "",
+     "F joystick 0 0\n", 300, 470, 0, 620, R"({"field": "Faller:FallerController.flag", "is": 3})", nullptr, 0,
+     "fallcatch_catch"},
     {"trash", "hold to charge, let go (how long the hold may be)", "1 press\n", "F release\n", 2, 200, 200, 0,
      R"({"inside": "Trash", "box": [[-1.05, -1, 19.2], [1.05, 1.2, 21.3]]})", nullptr},
 };
+
+// The lines of assets/scripts/`name`.txt before frame `f`.
+std::string ScriptUpTo(const std::string& assets, const std::string& name, int64_t f) {
+  std::ifstream in(assets + "/scripts/" + name + ".txt");
+  std::string line, out;
+  while (std::getline(in, line)) {
+    char* end = nullptr;
+    const long long at = std::strtoll(line.c_str(), &end, 10);
+    if (end != line.c_str() && at >= f) continue;
+    out += line + "\n";
+  }
+  return out;
+}
 
 std::string Replace(std::string s, const std::string& from, const std::string& to) {
   for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
@@ -144,7 +165,9 @@ int Run(const std::string& assets, const Sweep& s, bool verbose) {
     game::LevelSession session;
     game::InputScript script;
     if (!Open(assets, s, s.success, session, error) ||
-        !script.Parse(std::string(s.before) + TapLines(s, f, x, y), "sweep", error)) {
+        !script.Parse(std::string(s.before) + (s.upTo ? ScriptUpTo(assets, s.upTo, f) : std::string()) +
+                          TapLines(s, f, x, y),
+                      "sweep", error)) {
       std::fprintf(stderr, "tap_window: %s: %s\n", s.level, error.c_str());
       return 3;
     }
