@@ -1,5 +1,6 @@
 #include "app/level_guide.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -117,8 +118,13 @@ bool ShortText(const ordered_json& j, const std::string& where, std::string& out
     return false;
   }
   out = j.get<std::string>();
-  if (out.size() > kMaxText || out.find('\n') != std::string::npos) {
-    error = where + ": one line of at most " + std::to_string(kMaxText) + " characters";
+  // Printed in the timeline as it is, so no control characters either.
+  const bool control = std::any_of(out.begin(), out.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  });
+  if (out.size() > kMaxText || control) {
+    error = where + ": one line of at most " + std::to_string(kMaxText) + " characters, no control characters";
     return false;
   }
   return true;

@@ -24,6 +24,8 @@ TEST(LevelGuide, RefusesWhatCannotBeWatchedWithTheKeyAtFault) {
   const Case cases[] = {
       {R"({"hint": 3})", "levels/x.json: hint: expected a short line of text"},
       {R"({"hint": "a\nb"})", "levels/x.json: hint: one line"},
+      {R"({"endings": [{"kind": "win", "text": "a\u001b[2Jb", "when": {"step": 1}}]})",
+       "levels/x.json: endings[0].text: one line of at most 60 characters, no control characters"},
       {R"({"endings": {}})", "levels/x.json: endings: expected an array"},
       {R"({"endings": [{"kind": "won", "text": "t", "when": {"step": 1}}]})",
        "levels/x.json: endings[0].kind: expected win, lose or done, got \"won\""},
