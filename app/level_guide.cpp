@@ -271,11 +271,8 @@ bool GuideState::Holds(const EndCondition& c, size_t& probe) const {
     }
     case EndCondition::kLog:
     case EndCondition::kTimeline: {
-      const std::string want = c.kind == EndCondition::kLog ? "log: " + c.text : c.text;
-      int64_t n = 0;
-      for (const std::string& e : events_)
-        if (e == want && ++n >= c.times) return true;
-      return false;
+      const auto it = events_.find(c.kind == EndCondition::kLog ? "log: " + c.text : c.text);
+      return it != events_.end() && it->second >= c.times;
     }
     case EndCondition::kInside: {
       plat::SceneObject* o = scene_->FindByPath(c.text);
@@ -315,7 +312,7 @@ void GuideState::AfterStep() {
     return;
   }
   const auto& entries = scene_->journal().entries();
-  for (; seen_ < entries.size(); ++seen_) events_.push_back(entries[seen_].text);
+  for (; seen_ < entries.size(); ++seen_) ++events_[entries[seen_].text];
   if (reached_ < 0) {
     size_t probe = 0;
     for (size_t i = 0; i < guide_.endings.size(); ++i)

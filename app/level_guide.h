@@ -18,6 +18,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/scene/input.h"
@@ -122,7 +123,7 @@ class GuideState {
   bool touched_ = false;
   double shownFor_ = 0.0;
   size_t seen_ = 0;  // journal entries read so far
-  std::vector<std::string> events_;  // every timeline line so far
+  std::unordered_map<std::string, int64_t> events_;  // timeline lines so far, and how often each came
   std::vector<std::shared_ptr<Probe>> probes_;  // a tracer per field condition, in condition order
   int reached_ = -1;
   int64_t reachedStep_ = 0;
