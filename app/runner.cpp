@@ -154,7 +154,11 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
       return 2;
     }
     out << tracer->Header() << "\n";
-    session.runtime().afterStep = [&] { out << tracer->Line() << "\n"; };
+    // After the guide's look at the step, which the session hooked in.
+    session.runtime().afterStep = [&, guide = session.runtime().afterStep] {
+      if (guide) guide();
+      out << tracer->Line() << "\n";
+    };
   }
 
   // The sound listens after the trace, so a traced step is printed first.
@@ -188,6 +192,7 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
       audio->AfterFrame();
       audio->AdvanceOffline(dt);
     }
+    session.guide().AfterFrame(raw, dt);
     flushTimeline();
     if (const std::string& fault = session.runtime().fault(); !fault.empty()) {
       err << "game: level " << plat::OneLine(o.level) << ": frame " << f << ", " << fault << "\n";
