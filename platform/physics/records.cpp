@@ -152,6 +152,9 @@ void BulletWorld::Drop(Pred gone) {
   dirtyBodies_.erase(std::remove_if(dirtyBodies_.begin(), dirtyBodies_.end(),
                                     [&](BodyRec* b) { return deadBodies.count(b) != 0; }),
                      dirtyBodies_.end());
+  unwritten_.erase(std::remove_if(unwritten_.begin(), unwritten_.end(),
+                                  [&](BodyRec* b) { return deadBodies.count(b) != 0; }),
+                   unwritten_.end());
   colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
                                   [&](const std::unique_ptr<ColliderRec>& c) {
                                     if (!deadColliders.count(c.get())) return false;

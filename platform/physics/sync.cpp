@@ -179,6 +179,8 @@ void BulletWorld::SyncCollider(ColliderRec& c) {
 
 void BulletWorld::SyncBody(BodyRec& b) {
   (void)b.comp->object().position();  // fresh caches, as for colliders
+  // A change of parent reaches the body's object, which queues the body.
+  if (b.root != !b.object->parent()) reparented_ = true;
   const bool alive = Alive(b.obj);
   const bool kinematic = b.comp->isKinematic();
   if (b.dirty || kinematic != b.kinematic || alive != b.inWorld) {
