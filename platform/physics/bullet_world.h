@@ -4,6 +4,7 @@
 // keeps them. bullet_world.cpp says how the world and the scene stay in step.
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -78,6 +79,7 @@ struct ColliderRec {
   std::unique_ptr<btCollisionObject> standalone;  // for kTrigger and kStatic
   btTransform childPose = btTransform::getIdentity();  // kChild: relative to the owner
   int childIndex = -1;
+  uint32_t watch = 0;  // index in the world's field watch
 };
 
 struct BodyRec {
@@ -110,6 +112,83 @@ struct BodyRec {
   bool direct = false;  // the single child's shape is the body's shape, unwrapped
   bool dirty = true;  // shape needs rebuilding
   bool root = true;   // its object has no parent, as last synced
+  uint32_t watch = 0;  // index in the world's field watch
+};
+
+// The plain fields the check before each step compares, bit for bit, as
+// they stood when they last matched what was applied: while they still
+// stand so, the record has nothing to sync. Kept densely in registration
+// order, so the check reads these and the components alone.
+struct FieldBits {
+  uint32_t v[6] = {};
+  uint32_t flags = 0;  // 0 until taken: never matches
+};
+
+constexpr uint32_t kTaken = 0x80000000u;
+
+inline uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Nonzero where the body's fields differ from `w`, or `w` was not taken.
+inline uint32_t Differs(const RigidBody& rb, const FieldBits& w) {
+  const uint32_t flags = kTaken | (rb.useGravity ? 1u : 0u) | (rb.isKinematic() ? 2u : 0u);
+  return (Bits(rb.mass) ^ w.v[0]) | (Bits(rb.linearDamping) ^ w.v[1]) |
+         (Bits(rb.angularDamping) ^ w.v[2]) | (flags ^ w.flags);
+}
+
+inline void Take(const RigidBody& rb, FieldBits& w) {
+  w.v[0] = Bits(rb.mass);
+  w.v[1] = Bits(rb.linearDamping);
+  w.v[2] = Bits(rb.angularDamping);
+  w.flags = kTaken | (rb.useGravity ? 1u : 0u) | (rb.isKinematic() ? 2u : 0u);
+}
+
+// The fields of a collider's kind beyond its centre, as bits.
+inline void KindBits(const Collider& c, ShapeDims::Kind kind, uint32_t out[3]) {
+  switch (kind) {
+    case ShapeDims::kBox: {
+      const Vec3& s = static_cast<const BoxCollider&>(c).size;
+      out[0] = Bits(s.x), out[1] = Bits(s.y), out[2] = Bits(s.z);
+      return;
+    }
+    case ShapeDims::kSphere:
+      out[0] = Bits(static_cast<const SphereCollider&>(c).radius), out[1] = out[2] = 0;
+      return;
+    case ShapeDims::kCapsule: {
+      const auto& cap = static_cast<const CapsuleCollider&>(c);
+      out[0] = Bits(cap.radius), out[1] = Bits(cap.height);
+      out[2] = static_cast<uint32_t>(cap.direction);
+      return;
+    }
+  }
+}
+
+inline uint32_t Differs(const Collider& c, ShapeDims::Kind kind, const FieldBits& w) {
+  uint32_t k[3] = {};
+  KindBits(c, kind, k);
+  const uint32_t flags = kTaken | (c.isTrigger() ? 1u : 0u);
+  return (Bits(c.center.x) ^ w.v[0]) | (Bits(c.center.y) ^ w.v[1]) | (Bits(c.center.z) ^ w.v[2]) |
+         (k[0] ^ w.v[3]) | (k[1] ^ w.v[4]) | (k[2] ^ w.v[5]) | (flags ^ w.flags);
+}
+
+inline void Take(const Collider& c, ShapeDims::Kind kind, FieldBits& w) {
+  w.v[0] = Bits(c.center.x), w.v[1] = Bits(c.center.y), w.v[2] = Bits(c.center.z);
+  KindBits(c, kind, w.v + 3);
+  w.flags = kTaken | (c.isTrigger() ? 1u : 0u);
+}
+
+struct BodyWatch {
+  const RigidBody* comp = nullptr;
+  FieldBits bits;
+};
+
+struct ColliderWatch {
+  const Collider* comp = nullptr;
+  ShapeDims::Kind kind = ShapeDims::kBox;
+  FieldBits bits;
 };
 
 struct JointRec {
@@ -228,6 +307,7 @@ class BulletWorld final : public PhysicsWorld {
   static bool BodyFieldsChanged(const BodyRec& b);
   void Sync();
   void Reconcile(uint32_t first, uint32_t last);
+  void CheckFields();
   static btTransform WorldPose(const ColliderRec& c);
   static btTransform RelativePose(const ColliderRec& c, const BodyRec& b);
   void SyncCollider(ColliderRec& c);
@@ -308,6 +388,9 @@ class BulletWorld final : public PhysicsWorld {
   // Write-back visits only what may need it when few do: the bodies the
   // step left awake, those under a parent (always written) and those put
   // somewhere since their last write-back.
+  std::vector<BodyWatch> bodyWatch_;  // as bodies_
+  std::vector<ColliderWatch> colliderWatch_;  // as colliders_
+  bool watchStale_ = true;  // records came or went: build the watch again
   std::vector<BodyRec*> withParent_;  // in registration order
   std::vector<BodyRec*> unwritten_;
   std::vector<BodyRec*> visit_;

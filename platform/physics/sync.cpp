@@ -45,18 +45,56 @@ void BulletWorld::Sync() {
 // registration order, then the joints. Records that changed nothing Bullet
 // knows of are not visited; visiting them would make no call, or calls
 // that set what is already set.
-void BulletWorld::Reconcile(uint32_t first, uint32_t last) {
-  // Fields are written directly by behaviours and the inspector.
-  for (size_t i = 0; i < bodies_.size(); ++i) {
-    Ahead(bodies_, i, [](const BodyRec& r) { return static_cast<const void*>(r.comp); });
+// Fields are written directly by behaviours and the inspector, so every
+// record's are looked at before each step. A record whose fields stand bit
+// for bit as they did when they last matched what was applied cannot have
+// changed; only the others are compared against what was applied.
+void BulletWorld::CheckFields() {
+  if (watchStale_) {
+    bodyWatch_.assign(bodies_.size(), BodyWatch{});
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+      bodyWatch_[i].comp = bodies_[i]->comp;
+      bodies_[i]->watch = static_cast<uint32_t>(i);
+    }
+    colliderWatch_.assign(colliders_.size(), ColliderWatch{});
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+      colliderWatch_[i].comp = colliders_[i]->comp;
+      colliderWatch_[i].kind = colliders_[i]->kind;
+      colliders_[i]->watch = static_cast<uint32_t>(i);
+    }
+    watchStale_ = false;
+  }
+  constexpr size_t kAhead = 8;
+  const size_t nb = bodyWatch_.size();
+  for (size_t i = 0; i < nb; ++i) {
+    if (i + kAhead < nb) __builtin_prefetch(bodyWatch_[i + kAhead].comp);
+    BodyWatch& w = bodyWatch_[i];
+    if (!Differs(*w.comp, w.bits)) continue;
     BodyRec* b = bodies_[i].get();
-    if (!b->queued && BodyFieldsChanged(*b)) MarkBody(b);
+    if (b->queued) continue;
+    if (BodyFieldsChanged(*b)) {
+      MarkBody(b);
+    } else {
+      Take(*w.comp, w.bits);
+    }
   }
-  for (size_t i = 0; i < colliders_.size(); ++i) {
-    Ahead(colliders_, i, [](const ColliderRec& r) { return static_cast<const void*>(r.comp); });
+  const size_t nc = colliderWatch_.size();
+  for (size_t i = 0; i < nc; ++i) {
+    if (i + kAhead < nc) __builtin_prefetch(colliderWatch_[i + kAhead].comp);
+    ColliderWatch& w = colliderWatch_[i];
+    if (!Differs(*w.comp, w.kind, w.bits)) continue;
     ColliderRec* c = colliders_[i].get();
-    if (!c->queued && !(FieldsOf(*c) == c->fields)) MarkCollider(c);
+    if (c->queued) continue;
+    if (!(FieldsOf(*c) == c->fields)) {
+      MarkCollider(c);
+    } else {
+      Take(*w.comp, w.kind, w.bits);
+    }
   }
+}
+
+void BulletWorld::Reconcile(uint32_t first, uint32_t last) {
+  CheckFields();
 
   auto bySerial = [](const auto* x, const auto* y) { return x->serial < y->serial; };
   std::sort(dirtyColliders_.begin(), dirtyColliders_.end(), bySerial);
@@ -120,6 +158,7 @@ btTransform BulletWorld::RelativePose(const ColliderRec& c, const BodyRec& b) {
 }
 
 void BulletWorld::SyncCollider(ColliderRec& c) {
+  colliderWatch_[c.watch].bits.flags = 0;  // what was applied may change
   ColliderRec::Place want = ColliderRec::kOut;
   BodyRec* owner = nullptr;
   bool rebuild = false;
@@ -178,6 +217,7 @@ void BulletWorld::SyncCollider(ColliderRec& c) {
 }
 
 void BulletWorld::SyncBody(BodyRec& b) {
+  bodyWatch_[b.watch].bits.flags = 0;  // what was applied may change
   (void)b.comp->object().position();  // fresh caches, as for colliders
   // A change of parent reaches the body's object, which queues the body.
   if (b.root != !b.object->parent()) reparented_ = true;
