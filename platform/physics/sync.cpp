@@ -1,9 +1,71 @@
 // Reconciling the records with the scene before each step: what changed
 // is synced, in registration order, batch by batch.
 
+#include <cstring>
+
 #include "platform/physics/bullet_world.h"
 
 namespace plat::bullet {
+
+namespace {
+
+constexpr uint32_t kTaken = 0x80000000u;
+
+inline uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Nonzero where the body's fields differ from `w`, or `w` was not taken.
+inline uint32_t Differs(const RigidBody& rb, const FieldBits& w) {
+  const uint32_t flags = kTaken | (rb.useGravity ? 1u : 0u) | (rb.isKinematic() ? 2u : 0u);
+  return (Bits(rb.mass) ^ w.v[0]) | (Bits(rb.linearDamping) ^ w.v[1]) |
+         (Bits(rb.angularDamping) ^ w.v[2]) | (flags ^ w.flags);
+}
+
+inline void Take(const RigidBody& rb, FieldBits& w) {
+  w.v[0] = Bits(rb.mass);
+  w.v[1] = Bits(rb.linearDamping);
+  w.v[2] = Bits(rb.angularDamping);
+  w.flags = kTaken | (rb.useGravity ? 1u : 0u) | (rb.isKinematic() ? 2u : 0u);
+}
+
+// The fields of a collider's kind beyond its centre, as bits.
+inline void KindBits(const Collider& c, ShapeDims::Kind kind, uint32_t out[3]) {
+  switch (kind) {
+    case ShapeDims::kBox: {
+      const Vec3& s = static_cast<const BoxCollider&>(c).size;
+      out[0] = Bits(s.x), out[1] = Bits(s.y), out[2] = Bits(s.z);
+      return;
+    }
+    case ShapeDims::kSphere:
+      out[0] = Bits(static_cast<const SphereCollider&>(c).radius), out[1] = out[2] = 0;
+      return;
+    case ShapeDims::kCapsule: {
+      const auto& cap = static_cast<const CapsuleCollider&>(c);
+      out[0] = Bits(cap.radius), out[1] = Bits(cap.height);
+      out[2] = static_cast<uint32_t>(cap.direction);
+      return;
+    }
+  }
+}
+
+inline uint32_t Differs(const Collider& c, ShapeDims::Kind kind, const FieldBits& w) {
+  uint32_t k[3] = {};
+  KindBits(c, kind, k);
+  const uint32_t flags = kTaken | (c.isTrigger() ? 1u : 0u);
+  return (Bits(c.center.x) ^ w.v[0]) | (Bits(c.center.y) ^ w.v[1]) | (Bits(c.center.z) ^ w.v[2]) |
+         (k[0] ^ w.v[3]) | (k[1] ^ w.v[4]) | (k[2] ^ w.v[5]) | (flags ^ w.flags);
+}
+
+inline void Take(const Collider& c, ShapeDims::Kind kind, FieldBits& w) {
+  w.v[0] = Bits(c.center.x), w.v[1] = Bits(c.center.y), w.v[2] = Bits(c.center.z);
+  KindBits(c, kind, w.v + 3);
+  w.flags = kTaken | (c.isTrigger() ? 1u : 0u);
+}
+
+}  // namespace
 
 ColliderFields BulletWorld::FieldsOf(const ColliderRec& r) {
   ColliderFields f;
