@@ -169,7 +169,11 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
       return 2;
     }
     out << tracer->Header() << "\n";
-    session.runtime().afterStep = [&] { out << tracer->Line() << "\n"; };
+    // After the guide's look at the step, which the session hooked in.
+    session.runtime().afterStep = [&, guide = session.runtime().afterStep] {
+      if (guide) guide();
+      out << tracer->Line() << "\n";
+    };
   }
 
   // The sound listens after the trace, so a traced step is printed first.
@@ -212,6 +216,7 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
       audio->AfterFrame();
       audio->AdvanceOffline(dt);
     }
+    session.guide().AfterFrame(raw, dt);
     if (eachFrame) eachFrame(session);
     if (frameTimes.is_open()) {
       char line[32];

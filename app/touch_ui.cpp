@@ -175,7 +175,14 @@ void LevelMenu::Draw(const plat::render::ScreenMap& map, const Vec2& screen, voi
     const float tx = t1.x + 22.0f;
     dl->AddText(font, 34.0f * k, At(map, {tx, r.y1 - 24.0f}), IM_COL32(255, 255, 255, 255),
                 levels_[i].title.c_str(), nullptr, (r.x1 - tx - 12.0f) * k);
-    dl->AddText(font, 24.0f * k, At(map, {tx, r.y0 + 52.0f}), IM_COL32(170, 185, 210, 255),
+    // How to play, between the title and the file's name.
+    if (!levels_[i].hint.empty()) {
+      const float wrap = (r.x1 - tx - 12.0f) * k;
+      const float titleH = font->CalcTextSizeA(34.0f * k, 1e9f, wrap, levels_[i].title.c_str()).y / k;
+      dl->AddText(font, 24.0f * k, At(map, {tx, r.y1 - 24.0f - titleH - 8.0f}), IM_COL32(255, 215, 80, 255),
+                  levels_[i].hint.c_str(), nullptr, wrap);
+    }
+    dl->AddText(font, 22.0f * k, At(map, {tx, r.y0 + 40.0f}), IM_COL32(170, 185, 210, 255),
                 levels_[i].name.c_str());
     dl->PopClipRect();
   }

@@ -48,6 +48,8 @@ bool WindowGame::Open(const std::string& level) {
   faultReported_ = false;
   printed_ = 0;
   sliderDrag_ = stickHeld_ = false;
+  bannerHeld_ = BannerButton::kNone;
+  FindNextLevel();
   if (!o_.record.empty()) {
     // A restart starts the recording over: the file replays the latest try.
     if (!recorder_.Open(o_.record, o_, error)) std::cerr << "game: " << error << "\n";
@@ -106,6 +108,35 @@ void WindowGame::LetGo() {
     stickHeld_ = false;
     live_.SetJoystick({0.0f, 0.0f});
   }
+}
+
+void WindowGame::Back() {
+  // Only two presses in a row quit: one that closed something does not count.
+  const bool armed = clock_ < quitArmedUntil_;
+  quitArmedUntil_ = -1.0;
+  if (menu_.visible()) {
+    menu_.Hide();
+  } else if (session_->guide().bannerVisible()) {
+    session_->guide().Dismiss();
+    bannerHeld_ = BannerButton::kNone;
+  } else if (armed) {
+    quit_ = true;
+  } else {
+    quitArmedUntil_ = clock_ + 2.5;
+    Toast("Press back (Esc) again to quit");
+  }
+}
+
+void WindowGame::FindNextLevel() {
+  std::string error;
+  const std::vector<CatalogueEntry> levels = MenuLevels(o_.assets, error);
+  nextLevel_ = nextTitle_ = o_.level;
+  if (levels.empty()) return;
+  size_t i = 0;
+  while (i < levels.size() && levels[i].name != o_.level) ++i;
+  const CatalogueEntry& next = levels[i < levels.size() ? (i + 1) % levels.size() : 0];
+  nextLevel_ = next.name;
+  nextTitle_ = next.title;
 }
 
 void WindowGame::HandleLifecycle(const SDL_Event& e) {
@@ -183,8 +214,9 @@ plat::RawInput WindowGame::FrameInput(int64_t frame, float dt, double real, doub
   return raw;
 }
 
-void WindowGame::AfterFrame(int64_t frame) {
+void WindowGame::AfterFrame(int64_t frame, const plat::RawInput& raw, double frameDt) {
   ++framesPlayed_;
+  session_->guide().AfterFrame(raw, frameDt);
   FlushTimeline();
   if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
     // Stopped where it went wrong, so the inspector can show the poses.
@@ -298,6 +330,8 @@ int WindowGame::Run() {
     int64_t frame = 0;
     double stepSeconds = 0.0;
     const int64_t stepsBefore = session_->scene().stepCount();
+    plat::RawInput stepRaw;  // what the frame drawn beside played, for after it
+    double stepDt = 0.0;
     if (stepping && !overlap) {
       frame = session_->scene().frameCount() + 1;
       double frameDt = dt;
@@ -305,10 +339,13 @@ int WindowGame::Run() {
       const uint64_t t0 = SDL_GetPerformanceCounter();
       session_->runtime().Frame(frameDt, raw);
       stepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - t0) / freq;
-      AfterFrame(frame);
+      AfterFrame(frame, raw, frameDt);
     }
     const int64_t drawn = session_->scene().frameCount();
     const int64_t drawnStep = session_->scene().stepCount();
+    controls.reservedTop = menu_.visible() ? 0.0f
+                                           : ReservedTop(session_->scene().settings().screenSize,
+                                                         session_->guide(), view_.overlay().uiFont());
     // The UI runs here: it may pause, open the menu or load a level.
     view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
     if (overlap) {
@@ -317,6 +354,8 @@ int WindowGame::Run() {
         frame = session_->scene().frameCount() + 1;
         double frameDt = dt;
         const plat::RawInput raw = FrameInput(frame, dt, real, frameDt);
+        stepRaw = raw;
+        stepDt = frameDt;
         LevelSession* session = session_.get();
         stepper_.Start([session, frameDt, raw, freq, &stepSeconds] {
           const uint64_t t0 = SDL_GetPerformanceCounter();
@@ -332,7 +371,7 @@ int WindowGame::Run() {
       SaveShot(w, h, drawn);
     }
     stepper_.Wait();
-    if (overlap && stepping) AfterFrame(frame);
+    if (overlap && stepping) AfterFrame(frame, stepRaw, stepDt);
     audio_.AfterFrame(!stepping);
     ctx_.Swap();
     shownFrame_ = drawn;

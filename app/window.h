@@ -114,6 +114,7 @@ class OffscreenFrames {
   std::unique_ptr<Gl> gl_;
   int width_ = 0, height_ = 0;
   float scaleAsked_ = 0.0f;
+  std::string nextTitle_;
 };
 
 }  // namespace game

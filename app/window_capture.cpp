@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "app/asset_files.h"
+#include "app/contact_sheet.h"
+#include "app/guide_ui.h"
 #include "app/window_game.h"
 #include "platform/render/capture.h"
 #include "platform/render/gl_context.h"
@@ -156,7 +158,8 @@ bool SaveScreenshot(LevelSession& session, const RunOptions& o, const std::strin
   // Every pixel unless a scale is asked for (to see what it costs).
   view.renderer().renderScale = o.renderScale > 0.0f ? o.renderScale : 1.0f;
   plat::render::Image image;
-  const bool ok = plat::render::RenderImage(view, session.scene(), w, h, image, error) &&
+  // The picture the player would see, the runner's buttons, hint and banner on it.
+  const bool ok = DrawPlayerView(view, session, w, h, "", NextLevelTitle(o.assets, o.level), image, error) &&
                   plat::render::WritePng(path, image, error);
   view.Shutdown();
   return ok;
@@ -191,12 +194,21 @@ bool OffscreenFrames::Open(const RunOptions& o, std::string& error) {
   gl_->up = true;
   gl_->view.renderer().renderScale = RenderScaleFor(o, gl_->ctx.Description());
   scaleAsked_ = o.renderScale;
+  nextTitle_ = NextLevelTitle(o.assets, o.level);
   return gl_->target.Create(width_, height_, error);
 }
 
 void OffscreenFrames::Draw(LevelSession& session) {
+  // What the player would see, the runner's buttons, hint and banner on it,
+  // as the screenshot draws it.
   gl_->target.Bind();
-  gl_->view.Draw(session.scene(), width_, height_, 1.0f / 60.0f, plat::render::ControlsView{});
+  plat::Scene& scene = session.scene();
+  void* font = gl_->view.overlay().uiFont();
+  const plat::Vec2 screen = scene.settings().screenSize;
+  gl_->view.Draw(scene, width_, height_, 1.0f / 60.0f, PlaybackControls(scene, session.guide(), font), [&] {
+    DrawPlayerUi(plat::render::MapScreen(screen, static_cast<float>(width_), static_cast<float>(height_)), screen,
+                 font, session.guide(), nextTitle_);
+  });
   plat::render::FinishGl();  // what a swap would wait for
 }
 
@@ -205,7 +217,7 @@ bool OffscreenFrames::Save(LevelSession& session, const std::string& path, std::
   // a scale is asked for.
   gl_->view.renderer().renderScale = scaleAsked_ > 0.0f ? scaleAsked_ : 1.0f;
   plat::render::Image image;
-  return plat::render::RenderImage(gl_->view, session.scene(), width_, height_, image, error) &&
+  return DrawPlayerView(gl_->view, session, width_, height_, "", nextTitle_, image, error) &&
          plat::render::WritePng(path, image, error);
 }
 

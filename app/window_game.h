@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/guide_ui.h"
 #include "app/input_script.h"
 #include "app/live_reload.h"
 #include "app/session.h"
@@ -56,7 +57,7 @@ class WindowGame {
   // time the frame loop plays it as.
   plat::RawInput FrameInput(int64_t frame, float dt, double real, double& frameDt);
   // What follows a played frame: the timeline, a fault stops the level.
-  void AfterFrame(int64_t frame);
+  void AfterFrame(int64_t frame, const plat::RawInput& raw, double frameDt);
   void DecideOverlap(double stepSeconds, int64_t steps);
   // One line of --frame-times: the real time since the last picture.
   void FrameTime(double freq);
@@ -66,6 +67,11 @@ class WindowGame {
   void SaveShot(int width, int height, int64_t frame);
   void HandleLifecycle(const SDL_Event& e);
   void LetGo();
+  // Esc and the back key: close what is open, and quit from the level only
+  // when pressed twice.
+  void Back();
+  // The level after this one in the menu's order, and its title.
+  void FindNextLevel();
   bool suspended() const { return background_ || unfocused_; }
 
   RunOptions o_;
@@ -79,6 +85,9 @@ class WindowGame {
   Thumbnails thumbs_;
   TouchButton held_ = TouchButton::kNone;
   WindowAudio audio_;
+  BannerButton bannerHeld_ = BannerButton::kNone;
+  double quitArmedUntil_ = -1.0;  // a second back before this quits
+  std::string nextLevel_, nextTitle_;
   // Live reload: the files the level came from, and the error of the last
   // load that failed (shown until a load works).
   LevelWatch watch_;
