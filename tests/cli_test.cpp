@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/asset_files.h"
+#include "app/input_script.h"
 #include "app/session.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +90,13 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
     fputs("1 press\n2 joystick nan 0\n", f);
     fclose(f);
   }
+  const std::string hugeScript = ::testing::TempDir() + "huge_script.txt";
+  {
+    FILE* f = fopen(hugeScript.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    fs::resize_file(hugeScript, game::kMaxInputScriptBytes + 1);  // sparse: no disk spent
+  }
   struct Case {
     std::string args;
     std::string message;
@@ -100,12 +108,18 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
                         Case{"--input " + nanScript, "nan_script.txt:2: joystick: 'nan' is not a finite"},
                         // A folder used to play as an empty script, exit 0.
                         Case{"--input " + ::testing::TempDir(), ": is a folder, not an input script"},
+                        // A device used to be read until memory ran out.
+                        Case{"--input /dev/zero", "/dev/zero: not a regular file"},
+                        Case{"--input " + hugeScript, "huge_script.txt: larger than 4 MiB"},
                         Case{"--trace Nope.position", "--trace"}}) {
-    Result r = RunGame(Game() + " --level motorcycle --headless --frames 1 " + c.args +
-                   " 2>&1 >/dev/null");
+    // `timeout`: a refusal comes at once, and a run that reads on is cut
+    // short (exit 124) instead of hanging the suite.
+    Result r = RunGame("timeout 20 " + Game() + " --level motorcycle --headless --frames 1 " +
+                       c.args + " 2>&1 >/dev/null");
     EXPECT_EQ(r.exitCode, 2) << c.args << ": " << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
   }
+  fs::remove(hugeScript);
 }
 
 TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {
