@@ -346,6 +346,10 @@ TEST(SceneLoader, EachBadFileGivesOneLineNamingFileObjectAndField) {
        "overrides"},
       {"number_overflow",
        "levels/number_overflow.json: malformed JSON: number overflow parsing '3.4e388'"},
+      // The last value used to win without a word.
+      {"duplicate_key",
+       "levels/duplicate_key.json:4:6: duplicate key \"position\": a key may appear only once in "
+       "an object"},
   };
   for (const BadCase& c : cases) {
     Loaded l(Data("bad"), c.input);
@@ -480,6 +484,15 @@ TEST(SceneLoader, TextFromTheFileIsEscapedSoEveryErrorIsOneLine) {
       {"{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", "
        "\"sp\\need\": 1}]}]}",
        "levels/l.json: A: Probe.sp\\need: unknown field"},
+      // The parser quotes the bytes it stopped at; those that are not UTF-8
+      // are escaped so the line is text. Well-formed UTF-8 stays as it is.
+      {"{\"objects\": [\xff\xfe]}",
+       "levels/l.json:1:14: malformed JSON: syntax error while parsing value - invalid literal; "
+       "last read: '\"objects\": [\\xff'"},
+      {"{\"objects\": [{\"name\": \"A\", \"\xc3\xa9\": 1}]}",
+       "levels/l.json: objects[0]: \xc3\xa9: unknown key"},
+      {"{\"objects\": [{\"name\": \"A\", \"x\": 1, \"x\": 2}]}",
+       "levels/l.json:1:36: duplicate key \"x\""},
   };
   for (const BadCase& c : cases) {
     dir.Write("levels/l.json", c.input);
@@ -585,6 +598,8 @@ TEST(Assets, ProjectSettings) {
       {"{\"gravty\": [0, -9.81, 0]}", "project.json: gravty: unknown setting"},
       {"[]", "project.json: expected an object, got array of 0"},
       {"{\"fixedStep\": 0.01,\n}", "project.json:2:1: malformed JSON: "},
+      {"{\"fixedStep\": 0.01,\n \"fixedStep\": 0.02}",
+       "project.json:2:2: duplicate key \"fixedStep\": a key may appear only once in an object"},
   };
   // Found by the project fuzz target: the parser's out-of-range error
   // escaped as an exception.
