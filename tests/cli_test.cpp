@@ -2,12 +2,15 @@
 // line and a non-zero exit (never a crash), and bad command lines are refused.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,6 +44,27 @@ Result RunGame(const std::string& cmd) {
 
 std::string Game() { return std::string(GAME_BINARY); }
 
+// Runs a shell command with its output in `out`, and the largest resident
+// memory the command (its last process, with `exec`) ever held, in KiB.
+Result RunMeasured(const std::string& cmd, long& maxRssKib) {
+  Result r;
+  const std::string file = ::testing::TempDir() + "measured_" + std::to_string(getpid()) + ".txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", (cmd + " >'" + file + "' 2>&1").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return r;
+  maxRssKib = usage.ru_maxrss;
+  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  std::ifstream in(file);
+  r.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  fs::remove(file);
+  return r;
+}
+
 int Lines(const std::string& s) {
   int n = 0;
   for (char c : s) n += c == '\n';
@@ -65,6 +89,24 @@ TEST(GameBinary, EveryBadSceneGivesOneLineAndANonZeroExit) {
     ++checked;
   }
   EXPECT_GE(checked, 10);
+}
+
+TEST(GameBinary, TemplateFanOutIsRefusedAtOnceInLittleMemory) {
+  // Thirteen templates, each placing the next 4 times: the loader once ran
+  // for minutes into gigabytes. `ulimit -t` cuts such a run short (killed,
+  // exit -1) instead of letting it take the machine.
+  long rss = 0;
+  Result r = RunMeasured("ulimit -t 30; exec " + Game() + " --assets " + TESTS_DATA_DIR +
+                             "/fanout --level fanout --headless --frames 1",
+                         rss);
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  EXPECT_EQ(Lines(r.out), 1) << r.out;
+  EXPECT_NE(r.out.find("levels/fanout.json: more than 100000 objects"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("templates F0 -> F1 -> F2 -> F3 -> F4 -> F5 -> F6 -> F7 -> F8 -> F9 -> "
+                       "F10 -> F11 -> F12\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_LT(rss, 200 * 1024) << "KiB at most";
 }
 
 TEST(GameBinary, LevelNamesNeverLeaveTheAssetsFolder) {

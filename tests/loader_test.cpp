@@ -370,6 +370,42 @@ TEST(SceneLoader, MalformedJsonPointsAtLineAndColumn) {
   EXPECT_EQ(t.error.rfind("templates/Broken.json:2:1: malformed JSON: ", 0), 0u) << t.error;
 }
 
+TEST(SceneLoader, TemplateFanOutIsRefusedBeforeAnythingIsBuilt) {
+  // Thirteen templates of a few lines, each placing the next 4 times: 22
+  // million objects, which once ran the loader out of memory. The count comes
+  // from the files, so nothing is built before the refusal.
+  const std::string chain = "F0 -> F1 -> F2 -> F3 -> F4 -> F5 -> F6 -> F7 -> F8 -> F9 -> F10 -> F11 -> F12";
+  const std::string tooMany = "more than 100000 objects, the most one load or spawn may make; most would come from templates ";
+  Loaded l(Data("fanout"), "fanout");
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.error, "levels/fanout.json: " + tooMany + chain);
+  EXPECT_TRUE(l.scene.AllObjects().empty());
+
+  // Spawned: the whole chain, or from a link far enough down that it is
+  // still too many (4^9 objects and their parents), is refused the same way.
+  std::string error;
+  plat::Scene scene{plat::SceneSettings{}};
+  for (const std::string& from : {std::string("F0"), std::string("F3")}) {
+    EXPECT_EQ(l.loader.Instantiate(scene, from, error), nullptr) << from;
+    EXPECT_EQ(error, "templates/" + from + ".json: " + tooMany + chain.substr(chain.find(from)));
+    EXPECT_TRUE(scene.AllObjects().empty()) << from;
+  }
+
+  // Just past the limit, from many instances of one template the level
+  // places itself; the limit counts the level's own objects too.
+  TempAssets dir;
+  std::string row = "{\"root\": {\"name\": \"Row\", \"children\": [";
+  for (int i = 0; i < 999; ++i) row += std::string(i ? ", " : "") + "{\"name\": \"c\"}";
+  dir.Write("templates/Row.json", row + "]}}");
+  std::string level = "{\"objects\": [{\"name\": \"Camera\"}";
+  for (int i = 0; i < 100; ++i) level += ", {\"template\": \"Row\"}";
+  dir.Write("levels/rows.json", level + "]}");
+  Loaded rows(dir.root(), "rows");
+  EXPECT_FALSE(rows.ok);
+  EXPECT_EQ(rows.error, "levels/rows.json: " + tooMany + "Row");
+  EXPECT_TRUE(rows.scene.AllObjects().empty());
+}
+
 TEST(SceneLoader, TemplateNestingHasADepthLimit) {
   TempAssets dir;
   for (int i = 0; i < 20; ++i)
