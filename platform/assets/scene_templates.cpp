@@ -260,7 +260,9 @@ void SceneLoader::Build::AddComponent(SceneObject& o, const ordered_json& node, 
   // A type declares the same fields whatever its values, so only the
   // components with something to check are declared again at the end.
   const bool checked = std::any_of(fields.items().begin(), fields.items().end(),
-                                   [](const FieldInfo& f) { return f.required() || f.fromOwnObject(); });
+                                   [](const FieldInfo& f) {
+                                     return f.required() || !f.requiredWith.empty() || f.fromOwnObject();
+                                   });
   made_.push_back({c, &o, &scope.file, checked});
   At fat = at;  // its field names each value in turn, in the same string
   for (const auto& item : node.items()) {
