@@ -1,0 +1,111 @@
+#pragma once
+// The window's game: one object holding what a played level needs between
+// frames. Its parts live in window.cpp (the loop, opening levels, the app
+// lifecycle), window_input.cpp (SDL events to the game's input),
+// window_ui.cpp (the touch buttons and debug overlay) and window_capture.cpp
+// (recording, screenshots). Not for use outside the window.
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/input_script.h"
+#include "app/live_reload.h"
+#include "app/session.h"
+#include "app/thumbnails.h"
+#include "app/touch_ui.h"
+#include "app/window.h"
+#include "platform/core/worker.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/scene_view.h"
+
+namespace game {
+
+using plat::Vec2;
+
+class WindowGame {
+ public:
+  WindowGame(const RunOptions& o, plat::render::GlContext& ctx, plat::render::SceneView& view,
+             const WindowDriver& driver)
+      : o_(o), ctx_(ctx), view_(view), driver_(driver) {}
+  ~WindowGame() { thumbs_.Clear(); }
+
+  int Run();
+
+ private:
+  bool Open(const std::string& level);
+  void Reload();
+  void ShowMenu();
+  void TouchUi();
+  WindowProbe Probe();
+  void HandleEvent(const SDL_Event& e);
+  void HandleKey(const SDL_KeyboardEvent& k, bool down);
+  void PointerDown(const Vec2& p);
+  void PointerMove(const Vec2& p);
+  void PointerUp(const Vec2& p);
+  Vec2 ToScene(float x, float yDown) const;
+  void UpdateAxes();
+  void FlushTimeline();
+  void DebugUi();
+  void Toast(const std::string& text);
+  // The picture just drawn, of the level at `frame`.
+  void SaveShot(int width, int height, int64_t frame);
+  void HandleLifecycle(const SDL_Event& e);
+  void LetGo();
+  bool suspended() const { return background_ || unfocused_; }
+
+  RunOptions o_;
+  plat::render::GlContext& ctx_;
+  plat::render::SceneView& view_;
+  WindowDriver driver_;
+  std::unique_ptr<LevelSession> session_;
+  std::vector<std::string> levels_;
+  // Touch play: the on-screen buttons, the level menu and its thumbnails.
+  LevelMenu menu_;
+  Thumbnails thumbs_;
+  TouchButton held_ = TouchButton::kNone;
+  // Live reload: the files the level came from, and the error of the last
+  // load that failed (shown until a load works).
+  LevelWatch watch_;
+  double nextPoll_ = 0.0;
+  std::string loadError_;
+  LiveInput live_;
+  Recorder recorder_;
+  InputScript script_;
+  bool scripted_ = false;
+  plat::RawInput scriptRaw_;
+  int64_t framesPlayed_ = 0;
+  int64_t stoppedFrames_ = 0;  // drawn while stopped by a non-finite pose
+  bool faultReported_ = false;
+  size_t printed_ = 0;
+
+  bool quit_ = false;
+  bool paused_ = false;
+  // The app lifecycle: a phone sends the app to the background, a desktop
+  // takes the focus away. Either stops the level until it comes back.
+  bool background_ = false;
+  bool unfocused_ = false;
+  double lastRealDt_ = 0.0;
+  int lowMemoryFrees_ = 0;
+  bool inspector_ = false;
+  bool shotWanted_ = false;
+  std::string toast_;
+  double toastUntil_ = 0.0;
+  double clock_ = 0.0;
+
+  // The primary pointer: the mouse, or the first finger down.
+  bool mouseDown_ = false;
+  bool fingerDown_ = false;
+  SDL_FingerID finger_ = 0;
+  bool sliderDrag_ = false;
+  bool stickHeld_ = false;
+  Vec2 stickOrigin_;
+  bool keys_[8] = {};  // left, right, down, up: arrows, then A D S W
+  // Steps the level while the main thread draws; last, so it is gone before
+  // the session it steps.
+  plat::Worker stepper_;
+};
+
+}  // namespace game
