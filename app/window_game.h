@@ -14,6 +14,7 @@
 #include "app/input_script.h"
 #include "app/live_reload.h"
 #include "app/session.h"
+#include "app/threads.h"
 #include "app/thumbnails.h"
 #include "app/touch_ui.h"
 #include "app/window.h"
@@ -104,8 +105,8 @@ class WindowGame {
   Vec2 stickOrigin_;
   bool keys_[8] = {};  // left, right, down, up: arrows, then A D S W
   // Steps the level while the main thread draws; last, so it is gone before
-  // the session it steps.
-  plat::Worker stepper_;
+  // the session it steps. One of SDL's threads, since a step may read files.
+  plat::Worker stepper_{&SdlThreads()};
 };
 
 }  // namespace game
