@@ -6,6 +6,7 @@
 
 #include "app/asset_files.h"
 #include "app/contact_sheet.h"
+#include "app/game_audio.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "app/window.h"
@@ -21,7 +22,7 @@ const char* kUsage =
     "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
     "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
     "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n"
-    "            [--contact-sheet DIR] [--egl]\n";
+    "            [--contact-sheet DIR] [--egl] [--version] [--audio-out FILE.wav]\n";
 
 bool ParseInt(const std::string& s, int64_t& out) {
   try {
@@ -69,6 +70,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       o.quiet = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--level") {
       if (!value(o.level)) return false;
     } else if (a == "--assets") {
@@ -81,6 +84,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       if (!value(o.screenshot)) return false;
     } else if (a == "--record") {
       if (!value(o.record)) return false;
+    } else if (a == "--audio-out") {
+      if (!value(o.audioOut)) return false;
     } else if (a == "--contact-sheet") {
       if (!value(o.contactSheet)) return false;
     } else if (a == "--frames") {
@@ -152,6 +157,18 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
     session.runtime().afterStep = [&] { out << tracer->Line() << "\n"; };
   }
 
+  // The sound listens after the trace, so a traced step is printed first.
+  std::unique_ptr<GameAudio> audio;
+  if (!o.audioOut.empty()) {
+    audio = std::make_unique<GameAudio>();
+    if (!audio->Load(o.assets, error)) {
+      err << "game: --audio-out: " << plat::OneLine(error) << "\n";
+      return 4;
+    }
+    audio->StartOffline();
+    audio->Attach(session);
+  }
+
   size_t printed = 0;
   auto flushTimeline = [&] {
     const auto& entries = scene.journal().entries();
@@ -167,6 +184,10 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
   for (int64_t f = 1; f <= frames; ++f) {
     double dt = script.Apply(f, raw, o.frameDt);
     session.runtime().Frame(dt, raw);
+    if (audio) {
+      audio->AfterFrame();
+      audio->AdvanceOffline(dt);
+    }
     flushTimeline();
     if (const std::string& fault = session.runtime().fault(); !fault.empty()) {
       err << "game: level " << plat::OneLine(o.level) << ": frame " << f << ", " << fault << "\n";
@@ -176,6 +197,10 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
   if (atEnd) {
     if (int code = atEnd(session)) return code;
     flushTimeline();
+  }
+  if (audio && !audio->WriteOffline(o.audioOut, error)) {
+    err << "game: --audio-out: " << plat::OneLine(error) << "\n";
+    return 4;
   }
   if (!o.quiet)
     timeline << "end: " << scene.frameCount() << " frames, " << scene.stepCount()
@@ -194,6 +219,12 @@ int RunMain(int argc, char** argv) {
   }
   if (o.help) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (o.version) {
+    // What a recorded run depends on, for comparing two builds' replays.
+    std::cout << "game\nphysics: " << GAME_BULLET_BUILT
+              << "\nmaths: the game's own float functions (platform/core/fmath.cpp)\n";
     return 0;
   }
   if (o.assets.empty()) o.assets = DefaultAssetsDir();
@@ -217,6 +248,10 @@ int RunMain(int argc, char** argv) {
   }
   if (!o.contactSheet.empty()) return RunContactSheet(o.assets, o.contactSheet, o.level, std::cout, std::cerr);
   if (o.level.empty()) o.level = DefaultLevel(o.assets);
+  if (!o.record.empty() && !o.audioOut.empty()) {
+    std::cerr << "game: --record records play in the window; --audio-out mixes a headless run\n" << kUsage;
+    return 2;
+  }
   if (!o.record.empty() && (o.headless || !o.screenshot.empty())) {
     std::cerr << "game: --record records play in the window; it cannot be combined with "
               << (o.headless ? "--headless" : "--screenshot") << "\n" << kUsage;
@@ -238,6 +273,8 @@ int RunMain(int argc, char** argv) {
       return 4;
     });
   }
+  // The mix of a run is made the way its dump is: headless, frame by frame.
+  if (!o.audioOut.empty()) o.headless = true;
   if (!o.headless) {
     if (!plat::render::DisplayAvailable()) {
       std::cerr << "game: no display (DISPLAY and WAYLAND_DISPLAY are unset); playing headless\n";

@@ -33,6 +33,7 @@ bool WindowGame::Open(const std::string& level) {
   loadError_.clear();
   if (recorder_.open()) recorder_.Close(framesPlayed_);
   session_ = std::move(next);
+  audio_.Attach(*session_);
   o_.level = level;
   live_ = LiveInput{};
   scriptRaw_ = plat::RawInput{};
@@ -70,6 +71,7 @@ void WindowGame::ShowMenu() {
   }
   thumbs_.Clear();
   menu_.Show(o_.level);
+  audio_.MenuOpened();
   held_ = TouchButton::kNone;
   // A finger held on the level when the menu opens lets go of it there.
   LetGo();
@@ -107,6 +109,7 @@ void WindowGame::HandleLifecycle(const SDL_Event& e) {
       break;
     default: break;
   }
+  audio_.SetForeground(!background_);
   // Fingers on the glass when the app leaves are not held when it returns.
   if (!was && suspended()) {
     fingerDown_ = mouseDown_ = false;
@@ -126,6 +129,8 @@ WindowProbe WindowGame::Probe() {
   p.suspended = suspended();
   p.lastRealDt = lastRealDt_;
   p.lowMemoryFrees = lowMemoryFrees_;
+  p.muted = audio_.muted();
+  p.soundRunning = audio_.deviceRunning();
   return p;
 }
 
@@ -153,6 +158,7 @@ int WindowGame::Run() {
     }
     scripted_ = true;
   }
+  audio_.Open(o_.assets, o_.quiet);
   if (!Open(o_.level)) return 3;
 
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -225,6 +231,7 @@ int WindowGame::Run() {
       SaveShot(w, h, drawn);
     }
     stepper_.Wait();
+    audio_.AfterFrame(!stepping);
     if (stepping) {
       ++framesPlayed_;
       FlushTimeline();

@@ -18,6 +18,7 @@
 #include "app/thumbnails.h"
 #include "app/touch_ui.h"
 #include "app/window.h"
+#include "app/window_audio.h"
 #include "platform/core/worker.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/scene_view.h"
@@ -67,6 +68,7 @@ class WindowGame {
   LevelMenu menu_;
   Thumbnails thumbs_;
   TouchButton held_ = TouchButton::kNone;
+  WindowAudio audio_;
   // Live reload: the files the level came from, and the error of the last
   // load that failed (shown until a load works).
   LevelWatch watch_;

@@ -104,8 +104,10 @@ void WindowGame::PointerUp(const Vec2& p) {
   if (menu_.visible()) {
     const int row = menu_.Up(p);
     if (row == LevelMenu::kClose) {
+      audio_.MenuClosed();
       menu_.Hide();
     } else if (row >= 0 && Open(menu_.levels()[static_cast<size_t>(row)].name)) {
+      audio_.Click();
       menu_.Hide();
       paused_ = false;  // a level picked is a level to play
     }
@@ -116,6 +118,8 @@ void WindowGame::PointerUp(const Vec2& p) {
     const TouchButton b = held_;
     held_ = TouchButton::kNone;
     if (HitTouchButton(p, session_->scene().settings().screenSize) != b) return;
+    if (b != TouchButton::kMenu) audio_.Click();
+    if (b == TouchButton::kMute) audio_.ToggleMute();
     if (b == TouchButton::kMenu) ShowMenu();
     if (b == TouchButton::kPause) paused_ = !paused_;
     if (b == TouchButton::kRestart) Open(o_.level);

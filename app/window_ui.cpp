@@ -18,7 +18,7 @@ void WindowGame::TouchUi() {
   if (menu_.visible())
     menu_.Draw(map, screen, view_.overlay().uiFont(), [this](size_t i) { return thumbs_.Get(i); });
   else
-    DrawTouchButtons(map, screen, paused_, held_);
+    DrawTouchButtons(map, screen, paused_, held_, audio_.muted());
   if (loadError_.empty()) return;
   // The loader's one line, wrapped to the screen, over whatever plays on.
   ImDrawList* fg = ImGui::GetForegroundDrawList();

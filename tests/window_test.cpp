@@ -58,6 +58,8 @@ float BikeZ(const game::WindowProbe& w) {
 // it is done (returns true) or the frame budget runs out.
 int Drive(game::RunOptions o, const std::function<bool(const game::WindowProbe&)>& step) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  // Tests play to no loudspeaker; the mixer runs all the same.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   std::string windowError;
   int frames = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -183,6 +185,39 @@ TEST(TouchWindow, FingersRestartPauseOpenTheMenuAndStartAnotherLevel) {
   if (code == -1) GTEST_SKIP() << "no window can be opened here";
   EXPECT_EQ(code, 0);
   EXPECT_EQ(stage, 8) << "stopped after: " << (seen.empty() ? "nothing" : seen.back());
+}
+
+// The mute button mutes at a tap, and the window opens muted the next time;
+// another tap brings the sound back, and that is remembered too.
+TEST(TouchWindow, TheMuteButtonIsRememberedBetweenRuns) {
+  const std::string prefs = ::testing::TempDir() + "prefs_" + std::to_string(getpid());
+  std::filesystem::remove_all(prefs);
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", prefs.c_str(), 1);
+  const std::string assets = game::DefaultAssetsDir();
+  const struct {
+    bool startsMuted, tap;
+  } runs[] = {{false, true}, {true, true}, {false, false}};
+  for (const auto& run : runs) {
+    int wait = 0;
+    const int code = Drive(Options(assets, "motorcycle"), [&](const game::WindowProbe& w) -> bool {
+      ++wait;
+      if (wait == 2) {
+        EXPECT_EQ(w.muted, run.startsMuted);
+        if (run.tap) Tap(game::TouchButtonCentre(game::TouchButton::kMute, w.screen), w.screen);
+      }
+      if (wait < 4) return false;
+      EXPECT_FALSE(w.paused) << "the mute button paused the level";
+      EXPECT_EQ(w.muted, run.startsMuted != run.tap);
+      return true;
+    });
+    if (code == -1) GTEST_SKIP() << "no window can be opened here";
+    EXPECT_EQ(code, 0);
+  }
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  std::filesystem::remove_all(prefs);
 }
 
 TEST(LevelMenu, ADragScrollsWithoutPickingAndATapPicksItsRow) {
@@ -345,6 +380,10 @@ TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
         case 1:
           if (wait == 1) {
             EXPECT_TRUE(w.suspended) << a.what;
+            // In the background the sound stops with the level.
+            if (a.leave == SDL_APP_DIDENTERBACKGROUND) {
+              EXPECT_FALSE(w.soundRunning);
+            }
             steps = scene.stepCount();
             frames = scene.frameCount();
           }
@@ -361,6 +400,7 @@ TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
           break;
         case 2:
           EXPECT_FALSE(w.suspended) << a.what;
+          EXPECT_TRUE(w.soundRunning) << a.what << ": the sound did not come back";
           EXPECT_EQ(w.lowMemoryFrees, 1) << a.what;
           EXPECT_EQ(scene.frameCount(), frames + 1) << a.what << ": one frame played since coming back";
           EXPECT_LT(w.lastRealDt, 0.3) << a.what << ": the time away was played";

@@ -171,6 +171,7 @@ class BulletWorld final : public PhysicsWorld {
   void Step(float dt, std::vector<TriggerEvent>& events) override;
   bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                RaycastHit& hit) override;
+  void CollectImpacts(float minImpulse, std::vector<ContactImpact>& out) override;  // impacts.cpp
 
  private:
   struct Pair {

@@ -5,6 +5,7 @@
 #include "platform/scene/components.h"
 #include "platform/scene/constant_force.h"
 #include "platform/scene/physics.h"
+#include "platform/scene/sound.h"
 #include "platform/scene/wander.h"
 
 namespace plat {
@@ -47,6 +48,8 @@ void RegisterPlatformComponents(Registry& r) {
   r.Add<Animator>();
   r.Add<ConstantForce>();
   r.Add<Wander>();
+  r.Add<Sound>();
+  r.Add<ImpactSound>();
 }
 
 }  // namespace plat
