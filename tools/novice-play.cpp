@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -87,27 +88,30 @@ class Eye {
     for (plat::SceneObject* o : scene.AllObjects()) {
       if (!o->activeInHierarchy()) continue;
       bool wanted = false;
-      for (const std::string& p : prefixes_) wanted = wanted || o->name().rfind(p, 0) == 0;
+      const std::string path = o->path();
+      for (const std::string& p : prefixes_) wanted = wanted || path.rfind(p, 0) == 0;
       if (!wanted || !v.valid) continue;
       float w = 0.0f;
       const plat::Vec3 ndc = plat::render::ProjectToNdc(v.viewProj, o->position(), &w);
       Sight s;
       s.seen = w > 0.0f && std::fabs(ndc.x) <= 1.05f && std::fabs(ndc.y) <= 1.05f;
       s.at = {(ndc.x * 0.5f + 0.5f) * screen.x, (ndc.y * 0.5f + 0.5f) * screen.y};
-      std::string key = o->name();
+      std::string key = path;
       while (now.count(key)) key += "'";  // same-named things, each its own
       now[key] = s;
     }
     history_.push_back(std::move(now));
     first_ = frame - static_cast<int64_t>(history_.size()) + 1;
   }
-  // Everything seen `lag` frames ago whose name starts with `prefix`.
+  // Everything seen `lag` frames ago whose path starts with `prefix` and
+  // goes no deeper ("Bunch/Balloon": the balloons, not their strings).
   std::vector<std::pair<std::string, Vec2>> All(const std::string& prefix, int lag) const {
     std::vector<std::pair<std::string, Vec2>> out;
     if (history_.empty()) return out;
     const auto& snap = history_[history_.size() - 1 - std::min<size_t>(lag, history_.size() - 1)];
     for (const auto& [name, s] : snap)
-      if (s.seen && name.rfind(prefix, 0) == 0) out.push_back({name, s.at});
+      if (s.seen && name.rfind(prefix, 0) == 0 && name.find('/', prefix.size()) == std::string::npos)
+        out.push_back({name, s.at});
     return out;
   }
   bool One(const std::string& name, int lag, Vec2& at) const {
@@ -322,12 +326,24 @@ Plan Steer(std::string self, Goal goal, int64_t start = 40) {
 
 // The dart thrower: the finger goes down, drags until the marker sits on
 // the target seen, and lets go; then waits for the next dart. `pick` names
-// the target among what is seen (false: nothing to throw at).
-using Pick = std::function<bool(Try&, Vec2& at)>;
-Plan Darts(Pick pick) {
-  struct S { int64_t next = -1, upAt = -1; int onTarget = 0; };
+// the target among what is seen when a dart is in hand, and the eye follows
+// that one until the throw (empty: nothing to throw at).
+// With `wait` (a path prefix) the newcomer has seen that chasing a moving
+// target does not work: he holds the marker where the target was when he
+// put the finger down, on its path, and lets go as the next of `wait` is
+// seen coming at it.
+using Pick = std::function<std::string(Try&)>;
+Plan Darts(Pick pick, std::string wait = "") {
+  struct S {
+    int64_t next = -1, upAt = -1;
+    int onTarget = 0;
+    std::string target;
+    double k = 0.1;
+    Vec2 spot;
+    std::map<std::string, float> gap;  // how far each of `wait` was at the last glance
+  };
   auto s = std::make_shared<S>();
-  return [s, pick](Try& t) {
+  return [s, pick, wait](Try& t) {
     if (s->upAt >= 0) {
       if (t.frame >= s->upAt) {
         t.finger.Up();
@@ -340,24 +356,61 @@ Plan Darts(Pick pick) {
     if (!t.eye.One("Marker", t.lag, marker)) return;
     if (s->next < 0) s->next = t.frame + t.dice.Reaction();
     if (t.frame < s->next) return;
-    if (!pick(t, target)) return;
     if (!t.finger.down()) {
+      s->target = pick(t);
+      if (s->target.empty()) return;
       t.finger.Down(t.dice.Aim({270.0f, 300.0f}, 40.0));
       s->next = t.frame + t.dice.Int(8, 14);
       s->onTarget = 0;
+      // How far to move the finger for a gap: a cautious part of it, as
+      // someone finding out how lively the marker is.
+      s->k = t.dice.Uniform(0.25, 0.4);
+      if (!wait.empty() && !t.eye.One(s->target, t.lag, s->spot)) s->target.clear();
+      s->gap.clear();
+      return;
+    }
+    if (!wait.empty()) {
+      s->next = t.frame + t.dice.Int(4, 8);
+      const Vec2 e = Sub(s->spot, marker);
+      if (std::getenv("NOVICE_DEBUG"))
+        std::fprintf(stderr, "    frame %lld marker %.0f,%.0f spot %.0f,%.0f\n", static_cast<long long>(t.frame),
+                     marker.x, marker.y, s->spot.x, s->spot.y);
+      if (Len(e) > 20.0f) {
+        t.finger.Move(t.dice.Aim(Add(t.finger.pos(), Mul(e, static_cast<float>(s->k))), 2.0));
+        s->next = t.frame + t.lag + t.dice.Int(2, 6);  // see what the move did first
+        return;
+      }
+      for (const auto& [n, p] : t.eye.All(wait, t.lag)) {
+        const float d = Len(Sub(p, marker));
+        auto it = s->gap.find(n);
+        const bool coming = it != s->gap.end() && d < it->second;
+        s->gap[n] = d;
+        if (coming && d < 50.0f) s->upAt = t.frame + t.dice.Int(0, 4);
+      }
       return;
     }
     s->next = t.frame + t.dice.Int(6, 12);
-    const Vec2 e = Sub(target, marker);
-    if (Len(e) < 18.0f) {
-      if (++s->onTarget >= 1) s->upAt = t.frame + t.dice.Int(2, 8);
+    if (!t.eye.One(s->target, t.lag, target)) {  // gone: aim at another
+      t.finger.Up();
+      s->next = t.frame + t.dice.Reaction();
       return;
     }
-    // No idea how far the marker goes for a finger's move: a part of the
-    // gap each glance, with a shaky hand.
-    const float k = static_cast<float>(t.dice.Uniform(0.15, 0.35));
-    const Vec2 p = Add(t.finger.pos(), Mul(e, k));
-    t.finger.Move(t.dice.Aim(p, 3.0));
+    // A moving target is followed where it is going: the eye's own delay
+    // made up for from how it moved over the last tenth of a second.
+    Vec2 before;
+    if (t.eye.One(s->target, t.lag + 6, before)) target = Add(target, Mul(Sub(target, before), t.lag / 6.0f));
+    const Vec2 e = Sub(target, marker);
+    if (std::getenv("NOVICE_DEBUG"))
+      std::fprintf(stderr, "    frame %lld marker %.0f,%.0f %s %.0f,%.0f finger %.0f,%.0f\n",
+                   static_cast<long long>(t.frame), marker.x, marker.y, s->target.c_str(), target.x, target.y,
+                   t.finger.pos().x, t.finger.pos().y);
+    if (Len(e) < 20.0f) {
+      if (++s->onTarget >= 2) s->upAt = t.frame + t.dice.Int(2, 8);
+      return;
+    }
+    s->onTarget = 0;
+    t.finger.Move(t.dice.Aim(Add(t.finger.pos(), Mul(e, static_cast<float>(s->k))), 2.0));
+    s->next = t.frame + t.lag + t.dice.Int(2, 6);  // see what the move did first
   };
 }
 
@@ -391,7 +444,7 @@ std::vector<Level> Levels() {
   v.push_back({"banana_jump", "holds; lets go a reaction after he is seen at the ledge's end", {"Banana", "Target", "Ledge"},
                [] { return HoldUntilNear("Banana", "Target", 60.0f); }, 700});
   v.push_back({"truck_kick", "taps when a rider or the walker is seen within 80 px of the truck",
-               {"Truck", "Rider", "Hiku", "Bike", "Enemy"}, [] {
+               {"Truck", "Enemy"}, [] {
                  struct S { int64_t at = -1, quiet = 0; Tapper tap; };
                  auto s = std::make_shared<S>();
                  return Plan([s](Try& t) {
@@ -399,7 +452,7 @@ std::vector<Level> Levels() {
                    Vec2 truck, who;
                    if (!t.eye.One("Truck", t.lag, truck)) return;
                    bool near = false;
-                   for (const char* p : {"Rider", "Hiku", "Enemy"})
+                   for (const char* p : {"Enemy/Rider", "Enemy2"})
                      if (Nearest(t, p, truck, who) && Len(Sub(who, truck)) < 80.0f) near = true;
                    if (near && s->at < 0 && t.frame >= s->quiet) s->at = t.frame + t.dice.Reaction() / 3;
                    if (s->at >= 0 && t.frame >= s->at) {
@@ -409,19 +462,22 @@ std::vector<Level> Levels() {
                    }
                  });
                }, 1300});
-  v.push_back({"balloon_disc", "drags the marker onto the balloon nearest it, lets go when on it", {"Marker", "Balloon"},
-               [] { return Darts([](Try& t, Vec2& at) {
-                 Vec2 m;
-                 return t.eye.One("Marker", t.lag, m) && Nearest(t, "Balloon", m, at);
-               }); }, 900});
-  v.push_back({"clown", "drags the marker onto the clown, lets go when on him", {"Marker", "Clown"},
-               [] { return Darts([](Try& t, Vec2& at) { return t.eye.One("Clown", t.lag, at); }); }, 900});
-  v.push_back({"rescue", "drags the marker onto the highest balloon, lets go when on it", {"Marker", "Balloon"},
-               [] { return Darts([](Try& t, Vec2& at) {
-                 bool any = false;
-                 for (const auto& [n, p] : t.eye.All("Balloon", t.lag))
-                   if (!any || p.y > at.y) at = p, any = true;
-                 return any;
+  v.push_back({"balloon_disc", "holds the marker on the ring where the balloon nearest it was, lets go as the next balloon is seen coming", {"Marker", "Dai/Balloon"},
+               [] { return Darts([](Try& t) {
+                 Vec2 m, at;
+                 std::string n;
+                 if (!t.eye.One("Marker", t.lag, m) || !Nearest(t, "Dai/Balloon", m, at, &n)) return std::string();
+                 return n;
+               }, "Dai/Balloon"); }, 1500});
+  v.push_back({"clown", "drags the marker onto the clown, lets go when on him", {"Marker", "Clown/Torso"},
+               [] { return Darts([](Try&) { return std::string("Clown/Torso"); }); }, 900});
+  v.push_back({"rescue", "drags the marker onto the highest balloon, lets go when on it", {"Marker", "Bunch/Balloon"},
+               [] { return Darts([](Try& t) {
+                 std::string name;
+                 Vec2 at;
+                 for (const auto& [n, p] : t.eye.All("Bunch/Balloon", t.lag))
+                   if (name.empty() || p.y > at.y) at = p, name = n;
+                 return name;
                }); }, 900});
   v.push_back({"dodgeball", "drags toward the nearest ball; lets go once it is in hand", {"Player", "Ball"},
                [] {
