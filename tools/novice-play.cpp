@@ -341,6 +341,8 @@ Plan Darts(Pick pick, std::string wait = "") {
     double k = 0.1;
     Vec2 spot;
     std::map<std::string, float> gap;  // how far each of `wait` was at the last glance
+    float early = 50.0f;                // how far off a coming target he lets go
+    std::string thrownAt;               // the one the last dart went for
   };
   auto s = std::make_shared<S>();
   return [s, pick, wait](Try& t) {
@@ -366,6 +368,10 @@ Plan Darts(Pick pick, std::string wait = "") {
       // someone finding out how lively the marker is.
       s->k = t.dice.Uniform(0.25, 0.4);
       if (!wait.empty() && !t.eye.One(s->target, t.lag, s->spot)) s->target.clear();
+      // Still there after the last dart: it came too late, so go earlier.
+      Vec2 still;
+      if (!s->thrownAt.empty() && t.eye.One(s->thrownAt, 0, still)) s->early = std::min(130.0f, s->early + 25.0f);
+      s->thrownAt.clear();
       s->gap.clear();
       return;
     }
@@ -385,7 +391,14 @@ Plan Darts(Pick pick, std::string wait = "") {
         auto it = s->gap.find(n);
         const bool coming = it != s->gap.end() && d < it->second;
         s->gap[n] = d;
-        if (coming && d < 50.0f) s->upAt = t.frame + t.dice.Int(0, 4);
+        if (coming && d < s->early) {
+          s->upAt = t.frame + t.dice.Int(0, 4);
+          s->thrownAt = n;
+          Vec2 now;
+          if (std::getenv("NOVICE_DEBUG") && t.eye.One(n, 0, now))
+            std::fprintf(stderr, "    let go: %s seen %.0f,%.0f now %.0f,%.0f marker %.0f,%.0f\n", n.c_str(), p.x, p.y,
+                         now.x, now.y, marker.x, marker.y);
+        }
       }
       return;
     }
