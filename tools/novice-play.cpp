@@ -338,10 +338,11 @@ Plan Darts(Pick pick, std::string wait = "") {
     int64_t next = -1, upAt = -1;
     int onTarget = 0;
     std::string target;
-    double k = 0.1;
+    double k = 0.0;
     Vec2 spot;
     std::map<std::string, float> gap;  // how far each of `wait` was at the last glance
     float early = 50.0f;                // how far off a coming target he lets go
+    Vec2 lastGap;                       // the gap at the glance before (0: none)
     std::string thrownAt;               // the one the last dart went for
   };
   auto s = std::make_shared<S>();
@@ -364,15 +365,17 @@ Plan Darts(Pick pick, std::string wait = "") {
       t.finger.Down(t.dice.Aim({270.0f, 300.0f}, 40.0));
       s->next = t.frame + t.dice.Int(8, 14);
       s->onTarget = 0;
-      // How far to move the finger for a gap: a cautious part of it, as
-      // someone finding out how lively the marker is.
-      s->k = t.dice.Uniform(0.25, 0.4);
+      // How far to move the finger for a gap: at first a cautious part of
+      // it, as someone finding out how lively the marker is; he keeps what
+      // he learnt for the next dart.
+      if (s->k == 0.0) s->k = t.dice.Uniform(0.25, 0.4);
       if (!wait.empty() && !t.eye.One(s->target, t.lag, s->spot)) s->target.clear();
       // Still there after the last dart: it came too late, so go earlier.
       Vec2 still;
       if (!s->thrownAt.empty() && t.eye.One(s->thrownAt, 0, still)) s->early = std::min(130.0f, s->early + 25.0f);
       s->thrownAt.clear();
       s->gap.clear();
+      s->lastGap = {0.0f, 0.0f};
       return;
     }
     if (!wait.empty()) {
@@ -422,6 +425,12 @@ Plan Darts(Pick pick, std::string wait = "") {
       return;
     }
     s->onTarget = 0;
+    // Overshot: the marker is livelier than he thought.
+    // Hardly nearer: bolder.
+    const float was = Len(s->lastGap);
+    if (e.x * s->lastGap.x + e.y * s->lastGap.y < 0.0f) s->k *= 0.6;
+    else if (was > 0.0f && Len(e) > 0.6f * was) s->k = std::min(0.9, s->k * 1.3);
+    s->lastGap = e;
     t.finger.Move(t.dice.Aim(Add(t.finger.pos(), Mul(e, static_cast<float>(s->k))), 2.0));
     s->next = t.frame + t.lag + t.dice.Int(2, 6);  // see what the move did first
   };
@@ -484,13 +493,12 @@ std::vector<Level> Levels() {
                }, "Dai/Balloon"); }, 1500});
   v.push_back({"clown", "drags the marker onto the clown, lets go when on him", {"Marker", "Clown/Torso"},
                [] { return Darts([](Try&) { return std::string("Clown/Torso"); }); }, 900});
-  v.push_back({"rescue", "drags the marker onto the highest balloon, lets go when on it", {"Marker", "Bunch/Balloon"},
+  v.push_back({"rescue", "drags the marker onto the balloon nearest it, lets go when on it", {"Marker", "Bunch/Balloon"},
                [] { return Darts([](Try& t) {
-                 std::string name;
-                 Vec2 at;
-                 for (const auto& [n, p] : t.eye.All("Bunch/Balloon", t.lag))
-                   if (name.empty() || p.y > at.y) at = p, name = n;
-                 return name;
+                 Vec2 m, at;
+                 std::string n;
+                 if (!t.eye.One("Marker", t.lag, m) || !Nearest(t, "Bunch/Balloon", m, at, &n)) return std::string();
+                 return n;
                }); }, 900});
   v.push_back({"dodgeball", "drags toward the nearest ball; lets go once it is in hand", {"Player", "Ball"},
                [] {
