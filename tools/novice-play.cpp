@@ -343,6 +343,7 @@ Plan Darts(Pick pick, std::string wait = "") {
     std::map<std::string, float> gap;  // how far each of `wait` was at the last glance
     float early = 50.0f;                // how far off a coming target he lets go
     Vec2 lastGap;                       // the gap at the glance before (0: none)
+    float high = 0.0f;                  // how far above the target he aims, learnt from misses
     std::string thrownAt;               // the one the last dart went for
   };
   auto s = std::make_shared<S>();
@@ -372,7 +373,10 @@ Plan Darts(Pick pick, std::string wait = "") {
       if (!wait.empty() && !t.eye.One(s->target, t.lag, s->spot)) s->target.clear();
       // Still there after the last dart: it came too late, so go earlier.
       Vec2 still;
-      if (!s->thrownAt.empty() && t.eye.One(s->thrownAt, 0, still)) s->early = std::min(130.0f, s->early + 25.0f);
+      if (!s->thrownAt.empty() && t.eye.One(s->thrownAt, 0, still)) {
+        s->early = std::min(130.0f, s->early + 25.0f);
+        if (wait.empty()) s->high = std::min(30.0f, s->high + 10.0f);  // it fell short: aim higher
+      }
       s->thrownAt.clear();
       s->gap.clear();
       s->lastGap = {0.0f, 0.0f};
@@ -415,13 +419,17 @@ Plan Darts(Pick pick, std::string wait = "") {
     // made up for from how it moved over the last tenth of a second.
     Vec2 before;
     if (t.eye.One(s->target, t.lag + 6, before)) target = Add(target, Mul(Sub(target, before), t.lag / 6.0f));
+    target.y += s->high;
     const Vec2 e = Sub(target, marker);
     if (std::getenv("NOVICE_DEBUG"))
       std::fprintf(stderr, "    frame %lld marker %.0f,%.0f %s %.0f,%.0f finger %.0f,%.0f\n",
                    static_cast<long long>(t.frame), marker.x, marker.y, s->target.c_str(), target.x, target.y,
                    t.finger.pos().x, t.finger.pos().y);
     if (Len(e) < 20.0f) {
-      if (++s->onTarget >= 2) s->upAt = t.frame + t.dice.Int(2, 8);
+      if (++s->onTarget >= 2) {
+        s->upAt = t.frame + t.dice.Int(2, 8);
+        s->thrownAt = s->target;
+      }
       return;
     }
     s->onTarget = 0;
