@@ -473,22 +473,52 @@ std::vector<Level> Levels() {
                [] { return HoldUntilNear("MotorCycle", "Gate", 40.0f); }, 700});
   v.push_back({"banana_jump", "holds; lets go a reaction after he is seen at the ledge's end", {"Banana", "Target", "Ledge"},
                [] { return HoldUntilNear("Banana", "Target", 60.0f); }, 700});
-  v.push_back({"truck_kick", "taps when a rider or the walker is seen within 80 px of the truck",
+  v.push_back({"truck_kick",
+               "taps when a rider or the walker would meet the truck's nose, judged from the lunges seen so far",
                {"Truck", "Enemy"}, [] {
-                 struct S { int64_t at = -1, quiet = 0; Tapper tap; };
+                 struct S {
+                   int64_t at = -1, quiet = 0, tapped = -1;
+                   Tapper tap;
+                   Vec2 home, nose;        // the truck at rest, and the farthest it was seen to go
+                   bool known = false;     // a lunge has been watched
+                   int64_t reach = 0;      // frames from the tap to the nose's farthest
+                 };
                  auto s = std::make_shared<S>();
                  return Plan([s](Try& t) {
                    s->tap.Step(t);
-                   Vec2 truck, who;
+                   Vec2 truck;
                    if (!t.eye.One("Truck", t.lag, truck)) return;
+                   if (s->tapped < 0) s->home = truck;
+                   else if (t.frame - s->tapped < 60) {  // watching the lunge
+                     if (Len(Sub(truck, s->home)) > Len(Sub(s->nose, s->home))) {
+                       s->nose = truck;
+                       s->reach = t.frame - s->tapped - t.lag;
+                       s->known = true;
+                     }
+                   }
+                   const Vec2 aim = s->known ? s->nose : s->home;
                    bool near = false;
                    for (const char* p : {"Enemy/Rider", "Enemy2"})
-                     if (Nearest(t, p, truck, who) && Len(Sub(who, truck)) < 80.0f) near = true;
-                   if (near && s->at < 0 && t.frame >= s->quiet) s->at = t.frame + t.dice.Reaction() / 3;
+                     for (const auto& [n, who] : t.eye.All(p, t.lag)) {
+                       Vec2 before;
+                       Vec2 v{0.0f, 0.0f};
+                       if (t.eye.One(n, t.lag + 6, before)) v = Mul(Sub(who, before), 1.0f / 6.0f);
+                       // Where he will be when the nose gets there (the
+                       // eye's own delay and a lunge's time ahead).
+                       const float ahead = static_cast<float>(s->known ? s->reach + t.lag : 0);
+                       const Vec2 then = Add(who, Mul(v, ahead));
+                       if (std::getenv("NOVICE_DEBUG") && t.frame % 10 == 0)
+                         std::fprintf(stderr, "    frame %lld %s %.0f,%.0f then %.0f,%.0f aim %.0f,%.0f\n",
+                                      static_cast<long long>(t.frame), n.c_str(), who.x, who.y, then.x, then.y, aim.x, aim.y);
+                       if (std::fabs(then.x - aim.x) < 60.0f) near = true;
+                     }
+                   if (near && s->at < 0 && t.frame >= s->quiet) s->at = t.frame + t.dice.Int(2, 6);
                    if (s->at >= 0 && t.frame >= s->at) {
                      s->tap.Tap(t, t.dice.Aim({270.0f, 400.0f}, 50.0));
                      s->at = -1;
-                     s->quiet = t.frame + 40;
+                     s->quiet = t.frame + 45;  // once the truck is seen back
+                     s->tapped = t.frame;
+                     if (!s->known) s->nose = s->home;
                    }
                  });
                }, 1300});
