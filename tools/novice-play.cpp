@@ -559,10 +559,13 @@ std::vector<Level> Levels() {
                    return true;
                  });
                }, 1200});
-  v.push_back({"truck_steer", "drags toward the nearest rider not yet run into", {"Truck", "Rider"},
+  v.push_back({"truck_steer",
+               "drags toward the nearest rider not yet run into; with none in sight drives on the way he was going",
+               {"Truck", "Rider"},
                [] {
                  auto hit = std::make_shared<std::map<std::string, bool>>();
-                 return Steer("Truck", [hit](Try& t, Vec2 me, Vec2& to) {
+                 auto last = std::make_shared<Vec2>(Vec2{0.0f, 60.0f});
+                 return Steer("Truck", [hit, last](Try& t, Vec2 me, Vec2& to) {
                    float best = 1e9f;
                    for (const auto& [n, p] : t.eye.All("Rider", t.lag)) {
                      if ((*hit)[n]) continue;
@@ -570,9 +573,11 @@ std::vector<Level> Levels() {
                      if (d < 20.0f) (*hit)[n] = true;
                      else if (d < best) best = d, to = p;
                    }
-                   return best < 1e9f;
+                   if (best < 1e9f) *last = Sub(to, me);
+                   else to = Add(me, *last);  // looking for more
+                   return true;
                  });
-               }, 1500});
+               }, 3000});
   v.push_back({"wingsuit", "drags toward the next ring still shown, then the goal arch", {"Flyer", "Ring", "Goal", "Finish"},
                [] {
                  return Steer("Flyer", [](Try& t, Vec2, Vec2& to) {
