@@ -471,7 +471,7 @@ std::vector<Level> Levels() {
   v.push_back({"bulge", "holds 0.8-2 s", {}, [] { return HoldFor(0.8, 2.0); }, 500});
   v.push_back({"motorcycle", "holds; lets go a reaction after the bike meets the gate", {"MotorCycle", "Gate"},
                [] { return HoldUntilNear("MotorCycle", "Gate", 40.0f); }, 700});
-  v.push_back({"banana_jump", "holds; lets go a reaction after he is seen at the ledge's end", {"Banana", "Target", "Ledge"},
+  v.push_back({"banana_jump", "holds; lets go a reaction after he is seen at the ledge's edge (the level's `Target` point, 0.4 short of it, stands in for the edge)", {"Banana", "Target", "Ledge"},
                [] { return HoldUntilNear("Banana", "Target", 60.0f); }, 700});
   v.push_back({"truck_kick",
                "taps when a rider or the walker would meet the truck's nose, judged from the lunges seen so far",
