@@ -4,6 +4,10 @@
 //   build/novice_play                 every level below, three tries each
 //   build/novice_play door hammer     only these
 //   build/novice_play --scripts DIR   also write each try's input as DIR/LEVEL-N.txt
+//   NOVICE_DEBUG=1 build/novice_play clown   what the dart thrower saw at each glance
+//
+// Exit code 0 when every level was won within three tries, 1 when one was
+// not, 3 when a level would not load.
 //
 // The newcomer knows the level's hint and what is on screen: the places of
 // the things on screen are the level's objects projected through the view
