@@ -165,68 +165,68 @@ TEST(RescueLevel, ADartInTheBabyPinsItAgainstTheHouseFront) {
 
 TEST(RescueLevel, TheBunchDriftsIntoTheLiveWireAndTheScorchedBabyIsDelivered) {
   Play p("scorched");
-  const auto rows = Record(p, 450);
-  EXPECT_EQ(p.StepsOf("removed Bunch/Balloon"), (Steps{38, 71, 272, 272, 272}));
-  // The baby's trigger meets the wire on step 271; the driver acts on 272.
-  EXPECT_EQ(rows[270].isFail, 0);
-  EXPECT_EQ(rows[271].isFail, 1);
-  EXPECT_EQ(p.rc->hitPos, Vec3(0.0f, 3.78f, 6.1f)) << "the underside of the wire above the baby";
-  EXPECT_EQ(rows[271].bunch, rows[375].bunch) << "the bunch stops at the touch";
-  EXPECT_EQ(rows[272].wcheck, 1);
-  EXPECT_EQ(rows[272].bcheck, 2);
-  EXPECT_EQ(p.StepsOf("spawned HitB"), (Steps{38, 71, 272, 272, 272}));
-  EXPECT_EQ(p.StepsOf("spawned Pop"), (Steps{38, 71, 272, 272, 272}));
+  const auto rows = Record(p, 740);
+  EXPECT_EQ(p.StepsOf("removed Bunch/Balloon"), (Steps{38, 71, 510, 510, 510}));
+  // The baby's trigger meets the wire on step 509; the driver acts on 510.
+  EXPECT_EQ(rows[508].isFail, 0);
+  EXPECT_EQ(rows[509].isFail, 1);
+  EXPECT_EQ(p.rc->hitPos, Vec3(0.0f, 4.48f, 6.1f)) << "the underside of the wire above the baby";
+  EXPECT_EQ(rows[509].bunch, rows[613].bunch) << "the bunch stops at the touch";
+  EXPECT_EQ(rows[510].wcheck, 1);
+  EXPECT_EQ(rows[510].bcheck, 2);
+  EXPECT_EQ(p.StepsOf("spawned HitB"), (Steps{38, 71, 510, 510, 510}));
+  EXPECT_EQ(p.StepsOf("spawned Pop"), (Steps{38, 71, 510, 510, 510}));
   // Every dart in the scene, the one in hand too, goes at the scorch; the
   // thrower has nothing left to throw.
-  EXPECT_EQ(p.StepsOf("removed TargetController/Darts"), (Steps{272}));
-  EXPECT_EQ(p.StepsOf("removed Darts"), (Steps{272, 272}));
+  EXPECT_EQ(p.StepsOf("removed TargetController/Darts"), (Steps{510}));
+  EXPECT_EQ(p.StepsOf("removed Darts"), (Steps{510, 510}));
   EXPECT_TRUE(p.StepsOf("spawned Darts").size() == 2u);
-  EXPECT_FALSE(rows[272].canv);
-  EXPECT_TRUE(rows[272].warning);
-  // Sparks from 272 to 294; smoke and the scorched look on 280.
-  EXPECT_FALSE(rows[271].sparks);
-  EXPECT_TRUE(rows[272].sparks);
-  EXPECT_TRUE(rows[294].sparks);
-  EXPECT_FALSE(rows[295].sparks);
-  EXPECT_EQ(p.StepsOf("spawned BlackSmoke"), (Steps{280}));
-  EXPECT_FALSE(rows[279].smoke);
-  EXPECT_TRUE(rows[280].smoke);
-  EXPECT_EQ(rows[279].babyLook, "onesie");
-  EXPECT_EQ(rows[280].babyLook, "scorched");
+  EXPECT_FALSE(rows[510].canv);
+  EXPECT_TRUE(rows[510].warning);
+  // Sparks from 510 to 532; smoke and the scorched look on 518.
+  EXPECT_FALSE(rows[509].sparks);
+  EXPECT_TRUE(rows[510].sparks);
+  EXPECT_TRUE(rows[532].sparks);
+  EXPECT_FALSE(rows[533].sparks);
+  EXPECT_EQ(p.StepsOf("spawned BlackSmoke"), (Steps{518}));
+  EXPECT_FALSE(rows[517].smoke);
+  EXPECT_TRUE(rows[518].smoke);
+  EXPECT_EQ(rows[517].babyLook, "onesie");
+  EXPECT_EQ(rows[518].babyLook, "scorched");
   EXPECT_EQ(p.Find("Bunch/Baby/Head/Mesh")->Get<plat::MeshRenderer>()->material.name, "scorched");
   EXPECT_EQ(p.Find("Bunch/Baby/Head/EyeL")->Get<plat::MeshRenderer>()->material.name, "eye");
-  // The delivery from 310, with no hearts when the baby arrives.
-  EXPECT_EQ(rows[309].baby, rows[271].baby);
-  EXPECT_NE(rows[310].baby, rows[309].baby);
-  EXPECT_EQ(p.StepsOf("view cam2"), (Steps{310}));
-  EXPECT_FALSE(rows[310].warning);
-  EXPECT_EQ(rows[375].fcheck, 1);
-  EXPECT_EQ(rows[375].baby, p.Find("Target")->position());
+  // The delivery from 548, with no hearts when the baby arrives.
+  EXPECT_EQ(rows[547].baby, rows[509].baby);
+  EXPECT_NE(rows[548].baby, rows[547].baby);
+  EXPECT_EQ(p.StepsOf("view cam2"), (Steps{548}));
+  EXPECT_FALSE(rows[548].warning);
+  EXPECT_EQ(rows[613].fcheck, 1);
+  EXPECT_EQ(rows[613].baby, p.Find("Target")->position());
   for (size_t k = 1; k < rows.size(); ++k) ASSERT_FALSE(rows[k].hearts) << "step " << k;
-  EXPECT_EQ(rows[375].bcheck, 105);
+  EXPECT_EQ(rows[613].bcheck, 105);
   EXPECT_TRUE(p.scene().log().lines().empty());
 }
 
 // The counters as the runner's --trace prints them around the scorch.
 TEST(RescueLevel, TraceShowsTheScorchCountersStepByStep) {
   const std::vector<std::string> rows = testing_world::ShellLines(
-      std::string(GAME_BINARY) + " --level rescue --headless --frames 420 --quiet --input " +
+      std::string(GAME_BINARY) + " --level rescue --headless --frames 700 --quiet --input " +
       game::DefaultAssetsDir() +
       "/scripts/rescue_scorched.txt --trace GoalController:RescueController.Count,"
       "GoalController:RescueController.isFail,GoalController:RescueController.wcheck,"
       "GoalController:RescueController.bcheck,GoalController:RescueController.fcheck,"
       "Sparks:ParticleEffect.playing,Bunch/Baby/Smoulder.active 2>/dev/null");
-  ASSERT_EQ(rows.size(), 351u);
+  ASSERT_EQ(rows.size(), 584u);
   EXPECT_EQ(rows[0],
             "step\tGoalController:RescueController.Count\tGoalController:RescueController.isFail\t"
             "GoalController:RescueController.wcheck\tGoalController:RescueController.bcheck\t"
             "GoalController:RescueController.fcheck\tSparks:ParticleEffect.playing\t"
             "Bunch/Baby/Smoulder.active");
   const char* want[][2] = {
-      {"71", "71\t3\t0\t0\t0\t0\tfalse\tfalse"},    {"271", "271\t3\t1\t0\t0\t0\tfalse\tfalse"},
-      {"272", "272\t3\t1\t1\t2\t0\ttrue\tfalse"},   {"280", "280\t3\t1\t1\t10\t0\ttrue\ttrue"},
-      {"295", "295\t3\t1\t1\t25\t0\tfalse\ttrue"},  {"310", "310\t3\t1\t1\t40\t0\tfalse\ttrue"},
-      {"336", "336\t3\t1\t1\t66\t0\tfalse\ttrue"}, {"337", "337\t3\t1\t1\t67\t1\tfalse\ttrue"},
+      {"71", "71\t3\t0\t0\t0\t0\tfalse\tfalse"},    {"509", "509\t3\t1\t0\t0\t0\tfalse\tfalse"},
+      {"510", "510\t3\t1\t1\t2\t0\ttrue\tfalse"},   {"518", "518\t3\t1\t1\t10\t0\ttrue\ttrue"},
+      {"533", "533\t3\t1\t1\t25\t0\tfalse\ttrue"},  {"548", "548\t3\t1\t1\t40\t0\tfalse\ttrue"},
+      {"578", "578\t3\t1\t1\t70\t0\tfalse\ttrue"}, {"579", "579\t3\t1\t1\t71\t1\tfalse\ttrue"},
   };
   for (const auto& w : want) EXPECT_EQ(rows[std::stoul(w[0])], w[1]);
 }
@@ -296,13 +296,13 @@ TEST(RescueLevel, MissingEffectsAndAMissingWallNeverCrashARun) {
   }
   {
     Play p("scorched");
-    const auto rows = Record(p, 450);
-    EXPECT_EQ(p.StepsOf("removed Bunch/Balloon"), (Steps{38, 71, 272, 272, 272}));
+    const auto rows = Record(p, 740);
+    EXPECT_EQ(p.StepsOf("removed Bunch/Balloon"), (Steps{38, 71, 510, 510, 510}));
     EXPECT_EQ(p.StepsOf("spawn failed: unknown template \"Pop\"").size(), 5u);
-    EXPECT_EQ(p.StepsOf("spawn failed: unknown template \"BlackSmoke\""), (Steps{280}));
-    EXPECT_EQ(rows[280].babyLook, "scorched");
-    EXPECT_EQ(p.StepsOf("view cam2"), (Steps{310}));
-    EXPECT_EQ(rows[375].baby, p.Find("Target")->position());
+    EXPECT_EQ(p.StepsOf("spawn failed: unknown template \"BlackSmoke\""), (Steps{518}));
+    EXPECT_EQ(rows[518].babyLook, "scorched");
+    EXPECT_EQ(p.StepsOf("view cam2"), (Steps{548}));
+    EXPECT_EQ(rows[613].baby, p.Find("Target")->position());
   }
   ::unsetenv("GAME_ASSETS");
 }
