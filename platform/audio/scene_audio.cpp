@@ -50,6 +50,7 @@ void SceneAudio::Attach(Scene& scene, Runtime& runtime) {
     Look();
     Watch();
     Impacts();
+    Entries();
   };
   // The first look waits for the first step or frame: by then the start
   // hooks have hidden what a level keeps for later (a ball's trail).
@@ -63,6 +64,7 @@ void SceneAudio::Detach() {
   played_.clear();
   watched_.clear();
   impactSounds_.clear();
+  entering_.clear();
   scene_ = nullptr;
   runtime_ = nullptr;
 }
@@ -126,18 +128,21 @@ void SceneAudio::Look() {
   now_.clear();
   watchedNow_.clear();
   impactSounds_.clear();
+  entering_.clear();
   scene_->ForEachObject([&](SceneObject* o) {
     if (!o->activeInHierarchy() || o->destroyPending()) return true;
     for (const auto& c : o->components()) {
       if (!c->IsPresentation()) continue;
       if (auto* s = dynamic_cast<const Sound*>(c.get())) {
-        if (s->when != "appear" && s->when != "release" && s->when != "particles" &&
+        if (s->when != "appear" && s->when != "release" && s->when != "particles" && s->when != "enter" &&
             std::find(badWhen_.begin(), badWhen_.end(), s->when) == badWhen_.end()) {
           badWhen_.push_back(s->when);
           missing_.push_back(o->path() + ": Sound.when \"" + s->when +
-                             "\" is none of appear, release, particles; it plays as it appears");
+                             "\" is none of appear, release, particles, enter; it plays as it appears");
         }
-        if (s->when == "release" || s->when == "particles") {
+        if (s->when == "enter") {
+          entering_.push_back(s);
+        } else if (s->when == "release" || s->when == "particles") {
           const bool particles = s->when == "particles";
           Watched w{s, o->id().index, o->id().generation, particles, false};
           auto same = [&](const Watched& x) {
@@ -221,6 +226,28 @@ void SceneAudio::Impacts() {
     const float volume = i->volume * (0.15f + 0.85f * std::sqrt(loud));
     const float pitch = i->pitch * (0.92f + 0.16f * Wobble(scene_->stepCount(), i->object().id().index));
     Start(i->clip, volume, Pan(c.point), pitch, false, nullptr);
+  }
+}
+
+void SceneAudio::Entries() {
+  if (entering_.empty() || !runtime_) return;
+  auto tagged = [](const ObjectRef& o, const ObjectRef& body, const std::string& tag) {
+    if (tag.empty()) return true;
+    const SceneObject* a = o.Get();
+    const SceneObject* b = body.Get();
+    return (a && a->CompareTag(tag)) || (b && b->CompareTag(tag));
+  };
+  for (const TriggerEvent& e : runtime_->stepTriggers()) {
+    if (e.kind != TriggerEvent::kEnter) continue;
+    for (const Sound* s : entering_) {
+      const SceneObject* o = &s->object();
+      const bool isA = e.a.Get() == o || e.aBody.Get() == o;
+      const bool isB = e.b.Get() == o || e.bBody.Get() == o;
+      // A pair within the object itself (its own trigger and body) is no entry.
+      if (isA == isB) continue;
+      if (isA ? !tagged(e.b, e.bBody, s->with) : !tagged(e.a, e.aBody, s->with)) continue;
+      Start(s->clip, s->volume, s->positional ? Pan(o->position()) : 0.0f, s->pitch, false, nullptr);
+    }
   }
 }
 

@@ -59,6 +59,7 @@ class SceneAudio {
   void Look();
   void Watch();
   void Impacts();
+  void Entries();
   void Rate();
   void Start(const std::string& clip, float volume, float pan, float pitch, bool loop, uint32_t* voice);
   float Pan(const Vec3& at) const;
@@ -85,6 +86,8 @@ class SceneAudio {
   };
   std::vector<Watched> watched_, watchedNow_;
   std::vector<ImpactSound*> impactSounds_;
+  // Sounds that play as a trigger pair of their object begins.
+  std::vector<const Sound*> entering_;
   std::vector<ContactImpact> impacts_;
   std::unordered_map<std::string, int> clips_;
   std::vector<std::string> missing_;

@@ -94,7 +94,7 @@ void Runtime::PhysicsStep() {
   events_.clear();
   scene_.physics().Step(scene_.fixedStep(), events_);
   if (fault_.empty()) fault_ = CheckFinitePoses(scene_);
-  DispatchTriggers();
+  DispatchTriggers(events_);
   RemoveDestroyed();
   TrackView();
   if (afterStep) afterStep();
@@ -128,8 +128,8 @@ void Runtime::Deliver(TriggerEvent::Kind kind, const ObjectRef& self, const Obje
   }
 }
 
-void Runtime::DispatchTriggers() {
-  for (const TriggerEvent& e : events_) {
+void Runtime::DispatchTriggers(const std::vector<TriggerEvent>& events) {
+  for (const TriggerEvent& e : events) {
     Deliver(e.kind, e.a, e.aBody, e.b);
     Deliver(e.kind, e.b, e.bBody, e.a);
   }
@@ -236,9 +236,9 @@ void Runtime::Frame(double realDt, const RawInput& input) {
 void Runtime::RemoveDestroyed() {
   // An exit hook may destroy more; those leave their pairs the same way.
   while (scene_.HasPendingDestroys()) {
-    events_.clear();
-    scene_.physics().EndPairsOfDestroyed(events_);
-    DispatchTriggers();
+    exits_.clear();
+    scene_.physics().EndPairsOfDestroyed(exits_);
+    DispatchTriggers(exits_);
     scene_.ProcessDestroyQueue();
   }
 }

@@ -17,6 +17,11 @@ namespace plat {
 //   "release"    the object's rigid body turns from kinematic to physical:
 //                a dart or a ball leaving the hand.
 //   "particles"  the object's particle effect starts playing.
+//   "enter"      a collider of the object (or of the body it moves with)
+//                and another begin to overlap, one of them a trigger: a ball
+//                entering the goal, bouncing off a wall that is a trigger.
+//                With `with` set, only where the other side (its object or
+//                its body's) carries that tag.
 class Sound : public Component {
   PLAT_COMPONENT(Sound)
  public:
@@ -25,6 +30,7 @@ class Sound : public Component {
   float pitch = 1.0f;   // playback rate; the scene's time scale multiplies it
   bool loop = false;
   std::string when = "appear";
+  std::string with;  // "enter": the tag the other side must carry; empty: any
   // Screen-space pan follows the object, unless it is ambience heard everywhere.
   bool positional = true;
   void DeclareFields(Fields& f) override;
