@@ -9,6 +9,7 @@ void Sound::DeclareFields(Fields& f) {
   f.Add("loop", loop);
   f.Add("when", when);
   f.Add("with", with);
+  f.Add("interval", interval).Min(0.0f);
   f.Add("positional", positional);
 }
 
