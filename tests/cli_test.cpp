@@ -8,9 +8,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/asset_files.h"
 #include "app/session.h"
@@ -100,12 +103,49 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
                         Case{"--input " + nanScript, "nan_script.txt:2: joystick: 'nan' is not a finite"},
                         // A folder used to play as an empty script, exit 0.
                         Case{"--input " + ::testing::TempDir(), ": is a folder, not an input script"},
-                        Case{"--trace Nope.position", "--trace"}}) {
+                        Case{"--trace Nope.position", "--trace"},
+                        Case{"--render-scale 2", "--render-scale needs"},
+                        Case{"--render-scale 0.1", "--render-scale needs"},
+                        Case{"--frame-times /nonexistent/times.txt", "--frame-times: cannot write"}}) {
     Result r = RunGame(Game() + " --level motorcycle --headless --frames 1 " + c.args +
                    " 2>&1 >/dev/null");
     EXPECT_EQ(r.exitCode, 2) << c.args << ": " << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
   }
+}
+
+// --frame-times: one line a frame, in milliseconds, from the window and from
+// the screenshot path, which then draws every frame offscreen and still
+// saves the very picture it saves without.
+TEST(GameBinary, FrameTimesWritesEachFrameAndLeavesTheScreenshotAsItWas) {
+  const std::string dir = ::testing::TempDir() + "frame_times_" + std::to_string(getpid());
+  fs::create_directories(dir);
+  auto times = [](const std::string& file) {
+    std::vector<double> t;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) t.push_back(std::stod(line));
+    return t;
+  };
+  const std::string play = Game() + " --level hammer --quiet --frames 40 --input " + game::DefaultAssetsDir() +
+                           "/scripts/hammer_hit.txt";
+  Result plain = RunGame(play + " --screenshot " + dir + "/plain.png 2>&1");
+  ASSERT_EQ(plain.exitCode, 0) << plain.out;
+  Result timed = RunGame(play + " --screenshot " + dir + "/timed.png --frame-times " + dir + "/shot.txt 2>&1");
+  ASSERT_EQ(timed.exitCode, 0) << timed.out;
+  Result window = RunGame("SDL_VIDEODRIVER=offscreen " + play + " --frame-times " + dir + "/window.txt 2>&1");
+  ASSERT_EQ(window.exitCode, 0) << window.out;
+  for (const char* file : {"/shot.txt", "/window.txt"}) {
+    const std::vector<double> t = times(dir + file);
+    EXPECT_EQ(t.size(), 40u) << file;
+    for (double ms : t) EXPECT_GT(ms, 0.0) << file;
+  }
+  auto slurp = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_FALSE(slurp(dir + "/plain.png").empty());
+  EXPECT_TRUE(slurp(dir + "/plain.png") == slurp(dir + "/timed.png")) << "the screenshot changed";
+  fs::remove_all(dir);
 }
 
 TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {

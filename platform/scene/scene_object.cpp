@@ -74,6 +74,7 @@ void SceneObject::Notify() {
 }
 
 void SceneObject::PoseChanged() {
+  ++scene_.poseVersion_;
   Notify();
   // A stale object's subtree is stale already and the physics world has
   // heard of it since.
