@@ -17,6 +17,7 @@
 #include "app/input_script.h"
 #include "app/live_reload.h"
 #include "app/session.h"
+#include "app/threads.h"
 #include "app/thumbnails.h"
 #include "app/touch_ui.h"
 #include "app/window.h"
@@ -136,8 +137,8 @@ class WindowGame {
   std::ofstream frameTimes_;
   uint64_t lastSwap_ = 0;
   // Steps the level while the main thread draws; last, so it is gone before
-  // the session it steps.
-  plat::Worker stepper_;
+  // the session it steps. One of SDL's threads, since a step may read files.
+  plat::Worker stepper_{&SdlThreads()};
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 // line and a non-zero exit (never a crash), and bad command lines are refused.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/asset_files.h"
+#include "app/input_script.h"
 #include "app/session.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +45,27 @@ Result RunGame(const std::string& cmd) {
 
 std::string Game() { return std::string(GAME_BINARY); }
 
+// Runs a shell command with its output in `out`, and the largest resident
+// memory the command (its last process, with `exec`) ever held, in KiB.
+Result RunMeasured(const std::string& cmd, long& maxRssKib) {
+  Result r;
+  const std::string file = ::testing::TempDir() + "measured_" + std::to_string(getpid()) + ".txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", (cmd + " >'" + file + "' 2>&1").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return r;
+  maxRssKib = usage.ru_maxrss;
+  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  std::ifstream in(file);
+  r.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  fs::remove(file);
+  return r;
+}
+
 int Lines(const std::string& s) {
   int n = 0;
   for (char c : s) n += c == '\n';
@@ -69,6 +92,24 @@ TEST(GameBinary, EveryBadSceneGivesOneLineAndANonZeroExit) {
   EXPECT_GE(checked, 10);
 }
 
+TEST(GameBinary, TemplateFanOutIsRefusedAtOnceInLittleMemory) {
+  // Thirteen templates, each placing the next 4 times: the loader once ran
+  // for minutes into gigabytes. `ulimit -t` cuts such a run short (killed,
+  // exit -1) instead of letting it take the machine.
+  long rss = 0;
+  Result r = RunMeasured("ulimit -t 30; exec " + Game() + " --assets " + TESTS_DATA_DIR +
+                             "/fanout --level fanout --headless --frames 1",
+                         rss);
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  EXPECT_EQ(Lines(r.out), 1) << r.out;
+  EXPECT_NE(r.out.find("levels/fanout.json: more than 100000 objects"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("templates F0 -> F1 -> F2 -> F3 -> F4 -> F5 -> F6 -> F7 -> F8 -> F9 -> "
+                       "F10 -> F11 -> F12\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_LT(rss, 200 * 1024) << "KiB at most";
+}
+
 TEST(GameBinary, LevelNamesNeverLeaveTheAssetsFolder) {
   for (const char* name : {"../../etc/passwd", "/etc/passwd", "levels/motorcycle", ".."}) {
     Result r = RunGame(Game() + " --level '" + name + "' --headless --frames 1 2>&1 >/dev/null");
@@ -92,6 +133,13 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
     fputs("1 press\n2 joystick nan 0\n", f);
     fclose(f);
   }
+  const std::string hugeScript = ::testing::TempDir() + "huge_script.txt";
+  {
+    FILE* f = fopen(hugeScript.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    fs::resize_file(hugeScript, game::kMaxInputScriptBytes + 1);  // sparse: no disk spent
+  }
   struct Case {
     std::string args;
     std::string message;
@@ -103,15 +151,21 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
                         Case{"--input " + nanScript, "nan_script.txt:2: joystick: 'nan' is not a finite"},
                         // A folder used to play as an empty script, exit 0.
                         Case{"--input " + ::testing::TempDir(), ": is a folder, not an input script"},
+                        // A device used to be read until memory ran out.
+                        Case{"--input /dev/zero", "/dev/zero: not a regular file"},
+                        Case{"--input " + hugeScript, "huge_script.txt: larger than 4 MiB"},
                         Case{"--trace Nope.position", "--trace"},
                         Case{"--render-scale 2", "--render-scale needs"},
                         Case{"--render-scale 0.1", "--render-scale needs"},
                         Case{"--frame-times /nonexistent/times.txt", "--frame-times: cannot write"}}) {
-    Result r = RunGame(Game() + " --level motorcycle --headless --frames 1 " + c.args +
-                   " 2>&1 >/dev/null");
+    // `timeout`: a refusal comes at once, and a run that reads on is cut
+    // short (exit 124) instead of hanging the suite.
+    Result r = RunGame("timeout 20 " + Game() + " --level motorcycle --headless --frames 1 " +
+                       c.args + " 2>&1 >/dev/null");
     EXPECT_EQ(r.exitCode, 2) << c.args << ": " << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
   }
+  fs::remove(hugeScript);
 }
 
 // --frame-times: one line a frame, in milliseconds, from the window and from
