@@ -49,7 +49,10 @@ Latency Measure(game::RunOptions o, bool live, int64_t pressAt) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   std::vector<Seen> seen;
   int pressCall = -1;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // A guard against a loop that never ends, not a measure of speed: an
+  // emulated software rasteriser draws a frame in a good part of a second.
+  const int budget = std::string(GAME_EMULATOR).empty() ? 60 : 600;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(budget);
   std::string windowError;
   game::RunWindow(o, windowError, [&](const game::WindowProbe& w) {
     if (std::chrono::steady_clock::now() > until) return false;

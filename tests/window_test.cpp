@@ -63,7 +63,10 @@ int Drive(game::RunOptions o, const std::function<bool(const game::WindowProbe&)
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   std::string windowError;
   int frames = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // A guard against a loop that never ends, not a measure of speed: an
+  // emulated software rasteriser draws a frame in a good part of a second.
+  const int budget = std::string(GAME_EMULATOR).empty() ? 60 : 600;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(budget);
   const int code = game::RunWindow(o, windowError, [&](const game::WindowProbe& w) {
     ++frames;
     if (std::chrono::steady_clock::now() > until) {
