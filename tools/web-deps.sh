@@ -14,7 +14,7 @@ log() { echo "web-deps: $*" >&2; }
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
-need=(emscripten nodejs chromium patch dpkg-dev)
+need=(emscripten nodejs chromium patch dpkg-dev libstb-dev nlohmann-json3-dev libgtest-dev)
 missing=()
 for pkg in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
@@ -49,8 +49,9 @@ imgui_version="$(version_of imgui)"
 [[ -n "$sdl_version" && -n "$imgui_version" ]] ||
   { log "no source package for libsdl2 or imgui: is there a deb-src entry? (tools/setup.sh)"; exit 1; }
 
+stb_version="$(dpkg-query -W -f='${Version}' libstb-dev:"$(dpkg --print-architecture)")"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/physics_gags/web-emscripten-$em_version"
-prefix="$cache/sdl2-$sdl_version+imgui-$imgui_version"
+prefix="$cache/sdl2-$sdl_version+imgui-$imgui_version+stb-$stb_version"
 if [[ -f "$prefix/.done" ]]; then
   echo "$prefix"
   exit 0
@@ -63,10 +64,21 @@ mkdir -p "$work"
   { log "apt-get source failed"; exit 1; }
 sdl_src="$(find "$work" -maxdepth 1 -type d -name 'libsdl2-*' | head -1)"
 imgui_src="$(find "$work" -maxdepth 1 -type d -name 'imgui-*' | head -1)"
+# A wasm SDL from an earlier run of this script, with the same versions, is
+# taken as it is: its configure is the slow part.
+for old in "$cache"/sdl2-"$sdl_version"+*; do
+  if [[ "$old" != "$prefix" && -f "$old/.sdl-done" ]]; then
+    mkdir -p "$prefix"
+    cp -a "$old/." "$prefix/"
+    rm -f "$prefix/.done"
+    break
+  fi
+done
 
 # SDL: the emscripten video driver over WebGL (SDL's GLES/EGL path), no
 # threads (a page with threads needs cross-origin isolation headers from its
 # server), static. Configure runs emcc for every check: a few minutes.
+if [[ ! -f "$prefix/.sdl-done" ]]; then
 log "building SDL $sdl_version for wasm (configure takes a few minutes)"
 emcmake cmake -S "$sdl_src" -B "$work/sdl-build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_THREADS=OFF \
@@ -75,6 +87,8 @@ emcmake cmake -S "$sdl_src" -B "$work/sdl-build" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$work/sdl-build" -j"${JOBS:-$(nproc)}" > "$work/sdl-build.log" 2>&1 ||
   { tail -30 "$work/sdl-build.log" >&2; exit 1; }
 cmake --install "$work/sdl-build" > /dev/null
+touch "$prefix/.sdl-done"
+fi
 
 # Dear ImGui: the core, with the stb headers it carries (Debian's own build
 # links a shared libstb instead, which a wasm program cannot load), and the
@@ -90,6 +104,13 @@ for f in imgui imgui_draw imgui_tables imgui_widgets imgui_demo; do
   em++ -O2 -std=c++17 -ffp-contract=off -c "$imgui_src/$f.cpp" -I"$imgui_src" -o "$work/imgui-build/$f.o"
   objs+=("$work/imgui-build/$f.o")
 done
+# stb's image reader and writer (the game's PNGs), from Debian's libstb-dev headers.
+mkdir -p "$prefix/include/stb"
+cp /usr/include/stb/stb_image.h /usr/include/stb/stb_image_write.h "$prefix/include/stb/"
+printf '#define STB_IMAGE_IMPLEMENTATION\n#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image.h>\n#include <stb_image_write.h>\n' \
+  > "$work/imgui-build/stb.c"
+emcc -O2 -c "$work/imgui-build/stb.c" -I"$prefix/include/stb" -o "$work/imgui-build/stb.o"
+objs+=("$work/imgui-build/stb.o")
 emar rcs "$prefix/lib/libimgui.a" "${objs[@]}"
 cat > "$prefix/lib/pkgconfig/imgui.pc" <<EOF
 prefix=$prefix
@@ -99,7 +120,7 @@ libdir=\${prefix}/lib
 Name: imgui
 Description: Dear ImGui $imgui_version for wasm
 Version: ${imgui_version%%+*}
-Cflags: -I\${includedir}
+Cflags: -I\${includedir} -I\${prefix}/include/stb
 Libs: -L\${libdir} -limgui
 EOF
 
