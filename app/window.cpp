@@ -100,13 +100,17 @@ void WindowGame::HandleLifecycle(const SDL_Event& e) {
       ++lowMemoryFrees_;
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+      // (A browser tab that is hidden says so as the window hidden.)
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+          e.window.event == SDL_WINDOWEVENT_HIDDEN)
         unfocused_ = true;
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+          e.window.event == SDL_WINDOWEVENT_SHOWN)
         unfocused_ = false;
       break;
     default: break;
   }
+  if (was && !suspended()) cameBack_ = true;
   // Fingers on the glass when the app leaves are not held when it returns.
   if (!was && suspended()) {
     fingerDown_ = mouseDown_ = false;
@@ -140,6 +144,15 @@ void WindowGame::FlushTimeline() {
 }
 
 int WindowGame::Run() {
+  if (const int code = Start()) return code;
+  // A browser gives the page its frames; elsewhere the loop is the game's own.
+  if (LoopInBrowser([this] { return Frame(); }, [this] { return Finish(); })) return 0;
+  while (Frame()) {
+  }
+  return Finish();
+}
+
+int WindowGame::Start() {
   {
     plat::Registry registry;
     plat::SceneLoader loader(registry, OpenAssets(o_.assets));
@@ -154,92 +167,103 @@ int WindowGame::Run() {
     scripted_ = true;
   }
   if (!Open(o_.level)) return 3;
+  last_ = SDL_GetPerformanceCounter();
+  return 0;
+}
 
-  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  uint64_t last = SDL_GetPerformanceCounter();
-  while (!quit_) {
-    if (driver_ && !driver_(Probe())) break;
-    // Suspended, the loop sleeps in the event queue instead of spinning.
-    const bool wasSuspended = suspended();
-    if (wasSuspended) SDL_WaitEventTimeout(nullptr, 100);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      view_.overlay().ProcessEvent(&e);
-      HandleEvent(e);
-    }
-    if (quit_) break;
-    // The clock starts again from the moment the app came back: the time
-    // away is not played.
-    if (wasSuspended) last = SDL_GetPerformanceCounter();
-    const uint64_t now = SDL_GetPerformanceCounter();
-    const double real = static_cast<double>(now - last) / freq;
-    last = now;
-    clock_ += real;
-    // A stall (a dragged window, a breakpoint) plays as one slow frame; the
-    // frame loop's step cap does the rest.
-    const float dt = static_cast<float>(std::clamp(real, 1e-4, 0.1));
-
-    if (clock_ >= nextPoll_) {
-      nextPoll_ = clock_ + 0.25;
-      if (watch_.Changed(*session_)) Reload();
-    }
-    // In the background there may be no surface to draw on at all.
-    if (background_) continue;
-    if (menu_.visible() && !suspended()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
-
-    // The picture of the last step is drawn while the next one runs on the
-    // worker: the UI first (it may pause, open the menu or load a level),
-    // then the step, with the GL drawing alongside. A frame shows on screen
-    // one step after it was played.
-    int w = 0, h = 0;
-    ctx_.DrawableSize(w, h);
-    plat::render::BindDefaultFramebuffer();
-    plat::render::ControlsView controls;
-    controls.joystickHeld = stickHeld_;
-    controls.joystickOrigin = stickOrigin_;
-    const int64_t drawn = session_->scene().frameCount();
-    view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
-
-    const bool stepping = !paused_ && !menu_.visible() && !suspended();
-    int64_t frame = 0;
-    if (stepping) {
-      lastRealDt_ = real;
-      frame = session_->scene().frameCount() + 1;
-      std::string lines;
-      plat::RawInput raw = live_.TakeFrame(frame, dt, lines);
-      double frameDt = dt;
-      if (scripted_) {
-        frameDt = script_.Apply(frame, scriptRaw_, dt);
-        raw = scriptRaw_;
-      } else {
-        recorder_.Frame(lines);
-      }
-      LevelSession* session = session_.get();
-      stepper_.Start([session, frameDt, raw] { session->runtime().Frame(frameDt, raw); });
-    } else if (!session_->runtime().fault().empty()) {
-      ++stoppedFrames_;  // so a run with --frames still ends
-    }
-    view_.Submit();
-    if (shotWanted_) {
-      shotWanted_ = false;
-      SaveShot(w, h, drawn);
-    }
-    stepper_.Wait();
-    if (stepping) {
-      ++framesPlayed_;
-      FlushTimeline();
-      if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
-        // Stopped where it went wrong, so the inspector can show the poses.
-        if (!faultReported_)
-          std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", "
-                    << fault << "\n";
-        faultReported_ = true;
-        paused_ = true;
-      }
-    }
-    ctx_.Swap();
-    if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;
+bool WindowGame::Frame() {
+  if (quit_) return false;
+  if (driver_ && !driver_(Probe())) return false;
+  // Suspended, the loop sleeps in the event queue instead of spinning (a
+  // browser stops giving a hidden page frames instead, and would spin in
+  // the wait).
+  const bool wasSuspended = suspended();
+#ifndef __EMSCRIPTEN__
+  if (wasSuspended) SDL_WaitEventTimeout(nullptr, 100);
+#endif
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    view_.overlay().ProcessEvent(&e);
+    HandleEvent(e);
   }
+  if (quit_) return false;
+  // The clock starts again from the moment the app came back: the time
+  // away is not played.
+  if (wasSuspended || cameBack_) last_ = SDL_GetPerformanceCounter();
+  cameBack_ = false;
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const double real = static_cast<double>(now - last_) / freq;
+  last_ = now;
+  clock_ += real;
+  // A stall (a dragged window, a breakpoint) plays as one slow frame; the
+  // frame loop's step cap does the rest.
+  const float dt = static_cast<float>(std::clamp(real, 1e-4, 0.1));
+
+  if (clock_ >= nextPoll_) {
+    nextPoll_ = clock_ + 0.25;
+    if (watch_.Changed(*session_)) Reload();
+  }
+  // In the background there may be no surface to draw on at all.
+  if (background_) return true;
+  if (menu_.visible() && !suspended()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
+
+  // The picture of the last step is drawn while the next one runs on the
+  // worker: the UI first (it may pause, open the menu or load a level),
+  // then the step, with the GL drawing alongside. A frame shows on screen
+  // one step after it was played.
+  int w = 0, h = 0;
+  ctx_.DrawableSize(w, h);
+  plat::render::BindDefaultFramebuffer();
+  plat::render::ControlsView controls;
+  controls.joystickHeld = stickHeld_;
+  controls.joystickOrigin = stickOrigin_;
+  const int64_t drawn = session_->scene().frameCount();
+  view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
+
+  const bool stepping = !paused_ && !menu_.visible() && !suspended();
+  int64_t frame = 0;
+  if (stepping) {
+    lastRealDt_ = real;
+    frame = session_->scene().frameCount() + 1;
+    std::string lines;
+    plat::RawInput raw = live_.TakeFrame(frame, dt, lines);
+    double frameDt = dt;
+    if (scripted_) {
+      frameDt = script_.Apply(frame, scriptRaw_, dt);
+      raw = scriptRaw_;
+    } else {
+      recorder_.Frame(lines);
+    }
+    LevelSession* session = session_.get();
+    stepper_.Start([session, frameDt, raw] { session->runtime().Frame(frameDt, raw); });
+  } else if (!session_->runtime().fault().empty()) {
+    ++stoppedFrames_;  // so a run with --frames still ends
+  }
+  view_.Submit();
+  if (shotWanted_) {
+    shotWanted_ = false;
+    SaveShot(w, h, drawn);
+  }
+  stepper_.Wait();
+  if (stepping) {
+    ++framesPlayed_;
+    FlushTimeline();
+    if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
+      // Stopped where it went wrong, so the inspector can show the poses.
+      if (!faultReported_)
+        std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", "
+                  << fault << "\n";
+      faultReported_ = true;
+      paused_ = true;
+    }
+  }
+  ctx_.Swap();
+  if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;
+return !quit_;
+}
+
+int WindowGame::Finish() {
   recorder_.Close(framesPlayed_);
   if (!o_.quiet) {
     plat::Scene& scene = session_->scene();
@@ -255,30 +279,32 @@ int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver&
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   // Every level is framed for a portrait screen; a phone must not turn it.
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
-  plat::render::GlContext ctx;
+  // On the heap: in a browser the frames go on after this call has
+  // returned to the page, its stack long reused.
+  auto ctx = std::make_unique<plat::render::GlContext>();
   plat::render::ContextOptions co;
   co.title = "Physics gags - " + o.level;
   co.width = static_cast<int>(o.size.x);
   co.height = static_cast<int>(o.size.y);
   co.egl = o.egl;
   windowError.clear();
-  if (!ctx.Create(co, windowError)) return 4;
-  if (!o.quiet) std::cout << "game: window on " << ctx.Description() << "\n";
-  plat::render::SceneView view;
+  if (!ctx->Create(co, windowError)) return 4;
+  if (!o.quiet) std::cout << "game: window on " << ctx->Description() << "\n";
+  auto view = std::make_unique<plat::render::SceneView>();
   std::string error;
-  if (!view.Init(OpenAssets(o.assets), ctx.window(), ctx.glContext(), error)) {
+  if (!view->Init(OpenAssets(o.assets), ctx->window(), ctx->glContext(), error)) {
     std::cerr << "game: " << error << "\n";
     return 4;
   }
   float dpi = 0.0f;
-  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(ctx.window()), &dpi, nullptr, nullptr) == 0)
-    view.overlay().SetDisplayDpi(dpi);
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(ctx->window()), &dpi, nullptr, nullptr) == 0)
+    view->overlay().SetDisplayDpi(dpi);
   int code = 0;
   {
-    WindowGame game(o, ctx, view, driver);
-    code = game.Run();
+    auto game = std::make_unique<WindowGame>(o, *ctx, *view, driver);
+    code = game->Run();
   }
-  view.Shutdown();
+  view->Shutdown();
   return code;
 }
 

@@ -18,5 +18,9 @@ emcmake cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DGAME_WERROR=ON \
   -DGAME_WEB_DEPS="$deps" "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \
   "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
 cmake --build "$dir" -j"${JOBS:-$(nproc)}" --target game game_page game_tests
-cp "$root/web/index.html" "$dir/page/index.html"
+cp "$root/web/index.html" "$root/web/manifest.json" "$dir/page/"
+# The offline copy is named after this build's files.
+build_id="$(cat "$dir/page/game.js" "$dir/page/game.wasm" "$dir/page/game.data" "$root/web/index.html" |
+  sha256sum | cut -c1-16)"
+sed "s/@BUILD@/$build_id/" "$root/web/sw.js" > "$dir/page/sw.js"
 echo "build-web: page in $dir/page"
