@@ -14,6 +14,7 @@
 
 #include "app/asset_files.h"
 #include "app/session.h"
+#include "tests/target.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +50,7 @@ int Lines(const std::string& s) {
 }  // namespace
 
 TEST(GameBinary, EveryBadSceneGivesOneLineAndANonZeroExit) {
+  NEEDS_PROCESSES();
   const fs::path bad = fs::path(TESTS_DATA_DIR) / "bad";
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(bad / "levels")) {
@@ -67,6 +69,7 @@ TEST(GameBinary, EveryBadSceneGivesOneLineAndANonZeroExit) {
 }
 
 TEST(GameBinary, LevelNamesNeverLeaveTheAssetsFolder) {
+  NEEDS_PROCESSES();
   for (const char* name : {"../../etc/passwd", "/etc/passwd", "levels/motorcycle", ".."}) {
     Result r = RunGame(Game() + " --level '" + name + "' --headless --frames 1 2>&1 >/dev/null");
     EXPECT_EQ(r.exitCode, 3) << name << ": " << r.out;
@@ -75,6 +78,7 @@ TEST(GameBinary, LevelNamesNeverLeaveTheAssetsFolder) {
 }
 
 TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
+  NEEDS_PROCESSES();
   const std::string script = ::testing::TempDir() + "bad_script.txt";
   {
     FILE* f = fopen(script.c_str(), "w");
@@ -109,6 +113,7 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
 }
 
 TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {
+  NEEDS_PROCESSES();
   Result list = RunGame(Game() + " --list");
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_NE(list.out.find("motorcycle\n"), std::string::npos);
@@ -122,6 +127,7 @@ TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {
 }
 
 TEST(GameBinary, TraceHasAHeaderAndALinePerStep) {
+  NEEDS_PROCESSES();
   Result r = RunGame(Game() + " --level motorcycle --headless --frames 60 --quiet"
                           " --trace MotorCycle:MotorCycle.speed,time.scale 2>/dev/null");
   EXPECT_EQ(r.exitCode, 0);
@@ -138,6 +144,7 @@ TEST(GameBinary, TraceHasAHeaderAndALinePerStep) {
 }
 
 TEST(GameBinary, ListingNoLevelsIsAnError) {
+  NEEDS_PROCESSES();
   const std::string empty = ::testing::TempDir() + "no_levels";
   fs::create_directories(empty + "/levels");
   Result r = RunGame(Game() + " --list --assets " + empty + " 2>&1");
@@ -150,6 +157,7 @@ TEST(GameBinary, ListingNoLevelsIsAnError) {
 }
 
 TEST(GameBinary, ANonFinitePoseStopsTheRunWithOneLine) {
+  NEEDS_PROCESSES();
   // A puck pushed at 3e38 m/s leaves the float range within a few steps.
   const std::string script = ::testing::TempDir() + "push.txt";
   {
@@ -186,7 +194,8 @@ TEST(GameBinary, ANonFinitePoseStopsTheRunWithOneLine) {
 // its assets from wherever it is started, and with none it says where to
 // point it.
 TEST(GameBinary, FindsItsAssetsBesideItselfWhereverItIsCopied) {
-  const fs::path root = fs::path(::testing::TempDir()) / ("relocated_" + std::to_string(getpid()));
+  NEEDS_PROCESSES();
+  const fs::path root = fs::path(::testing::TempDir()) / ("relocated_" + test_target::ProcessTag());
   struct Layout {
     const char* exe;
     const char* assets;  // linked to the real assets; null: none at all
@@ -219,9 +228,10 @@ TEST(GameBinary, FindsItsAssetsBesideItselfWhereverItIsCopied) {
 // The window on an X display both ways its context can be made: through GLX
 // and, with --egl, through EGL as on a phone; and screenshots with either.
 TEST(GameBinary, WindowAndScreenshotsThroughGlxAndThroughEgl) {
+  NEEDS_PROCESSES();
   if (RunGame("command -v xvfb-run >/dev/null 2>&1").exitCode != 0)
     GTEST_SKIP() << "xvfb-run is not installed: no X display to open a window on";
-  const std::string shot = ::testing::TempDir() + "egl_shot_" + std::to_string(getpid()) + ".png";
+  const std::string shot = ::testing::TempDir() + "egl_shot_" + test_target::ProcessTag() + ".png";
   for (const char* flag : {"", " --egl"}) {
     const std::string through = *flag ? "through EGL" : "through GLX";
     Result r = RunGame("env -u SDL_VIDEODRIVER xvfb-run -a " + Game() +

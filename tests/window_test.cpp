@@ -20,6 +20,7 @@
 #include "app/touch_ui.h"
 #include "app/window.h"
 #include "platform/scene/components.h"
+#include "tests/target.h"
 
 using plat::Vec2;
 
@@ -214,7 +215,7 @@ TEST(LevelMenu, ADragScrollsWithoutPickingAndATapPicksItsRow) {
 // Per process, so that two test runs on one machine never edit each
 // other's copy.
 std::string CopyAssets(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + name + "_" + std::to_string(getpid());
+  const std::string dir = ::testing::TempDir() + name + "_" + test_target::ProcessTag();
   std::filesystem::remove_all(dir);
   std::filesystem::copy(game::DefaultAssetsDir(), dir, std::filesystem::copy_options::recursive);
   return dir;

@@ -72,14 +72,15 @@ PoolFamily::PoolFamily(const char* name) : impl_(new Impl) {
 PoolFamily::~PoolFamily() { delete impl_; }
 
 void* PoolFamily::Allocate(std::size_t size) {
-  if (size == 0 || size > kLargest) return ::operator new(size);
+  // Beyond the pools: the heap, still aligned to the grain like every slot.
+  if (size == 0 || size > kLargest) return ::operator new(size, std::align_val_t{kGrain});
   std::lock_guard<std::mutex> hold(impl_->lock);
   return impl_->slots[(size - 1) / kGrain].Take();
 }
 
 void PoolFamily::Free(void* p, std::size_t size) noexcept {
   if (!p) return;
-  if (size == 0 || size > kLargest) return ::operator delete(p);
+  if (size == 0 || size > kLargest) return ::operator delete(p, std::align_val_t{kGrain});
   std::lock_guard<std::mutex> hold(impl_->lock);
   impl_->slots[(size - 1) / kGrain].Give(p);
 }
