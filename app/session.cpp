@@ -4,6 +4,7 @@
 
 #include "app/asset_files.h"
 #include "levels/game_types.h"
+#include "platform/assets/animation_reader.h"
 #include "platform/scene/components.h"
 
 namespace game {

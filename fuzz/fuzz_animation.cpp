@@ -2,6 +2,7 @@
 // character of the game for a few frames.
 
 #include "fuzz/common.h"
+#include "platform/assets/animation_reader.h"
 #include "platform/scene/components.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "fixture.h"
-#include "platform/animation/animation.h"
+#include "platform/assets/animation_reader.h"
 
 using plat::SceneObject;
 using plat::Vec3;

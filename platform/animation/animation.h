@@ -2,7 +2,8 @@
 // Data-defined animation: clips of keyframed bone turns and offsets, states
 // chosen by the controller's parameters, and two-bone IK for hands and feet.
 // A controller file lives in assets/animations/NAME.json (see
-// docs/animation.md). Bones are the character's descendants, found by name.
+// docs/animation.md; platform/assets/animation_reader.h reads it). Bones are
+// the character's descendants, found by name.
 
 #include <array>
 #include <functional>
@@ -62,10 +63,6 @@ struct AnimControllerData {
   std::vector<AnimState> states;
   std::array<IkChain, 4> ik;  // left hand, right hand, left foot, right foot
 };
-
-// Parses a controller file; false with "LABEL: message" on bad input.
-bool ParseAnimController(const std::string& text, const std::string& label, AnimControllerData& out,
-                         std::string& error);
 
 // Controllers by name, read once each through the source the session sets.
 class AnimationLibrary {

@@ -1,0 +1,2 @@
+#include <SDL.h>
+#include "levels/tap/jump.cpp"

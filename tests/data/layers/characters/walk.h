@@ -1,0 +1,3 @@
+#pragma once
+#include "walk_parts.h"
+#include "platform/scene/scene.h"

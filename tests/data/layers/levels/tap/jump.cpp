@@ -1,0 +1,2 @@
+#include "levels/action/throw.h"
+#include <platform/app_only.h>

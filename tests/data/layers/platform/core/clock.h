@@ -1,0 +1,3 @@
+#pragma once
+// Upward: the core may not see the scene.
+#include "platform/scene/scene.h"

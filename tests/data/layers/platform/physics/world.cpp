@@ -1,0 +1,4 @@
+#include <btBulletDynamicsCommon.h>
+#include <SDL.h>
+#include "platform/assets/reader.h"
+#include "platform/scene/scene.h"
