@@ -2,9 +2,11 @@
 // 393x852 screen at 2.75 device pixels per CSS pixel, touch only, driven
 // through the DevTools protocol (node's own WebSocket; no npm package).
 //
-//   node --experimental-websocket tools/web-play-test.mjs PAGE_DIR [--shots DIR] [--frames-report]
+//   node --experimental-websocket tools/web-play-test.mjs PAGE_DIR [--shots DIR]
+//   node --experimental-websocket tools/web-play-test.mjs PAGE_DIR --frame-times LEVEL,LEVEL...
 //
-// Checks: the page loads and draws its first frame within 3 s; the canvas
+// Checks: the page is under 3 MB gzipped; it loads and draws its first
+// frame within 3 s; the canvas
 // is the screen's size in device pixels; a hold and release on the
 // motorcycle level launches the bike (its rider's ragdoll on the timeline);
 // the menu button opens the level menu and a tap on a row starts that level;
@@ -20,6 +22,8 @@ import { serve } from './web-serve.mjs';
 const args = process.argv.slice(2);
 const pageDir = args.find((a) => !a.startsWith('--'));
 const shotsAt = args.includes('--shots') ? args[args.indexOf('--shots') + 1] : null;
+// Instead of the checks: each level's frame times, untouched, over 5 s.
+const timed = args.includes('--frame-times') ? args[args.indexOf('--frame-times') + 1].split(',') : null;
 if (!pageDir || !fs.existsSync(path.join(pageDir, 'index.html'))) {
   console.error('usage: node --experimental-websocket tools/web-play-test.mjs PAGE_DIR [--shots DIR]');
   process.exit(2);
@@ -30,6 +34,8 @@ if (typeof WebSocket === 'undefined') {
 }
 
 const PHONE = { width: 393, height: 852, deviceScaleFactor: 2.75, mobile: true };
+// --scale N: another pixel ratio (frame times at fewer pixels).
+if (args.includes('--scale')) PHONE.deviceScaleFactor = Number(args[args.indexOf('--scale') + 1]);
 const SCENE = { x: 540, y: 960 };  // the game's screen, in scene pixels
 
 let passed = 0, failed = 0;
@@ -231,6 +237,33 @@ async function main() {
       return decodePng(buf);
     };
 
+    if (timed) {
+      console.log('level\tfirst frame (ms)\tmean frame (ms)\t95th percentile (ms)\tframes a second');
+      for (const level of timed) {
+        const mark = consoleLines.length;
+        const t0 = Date.now();
+        await send('Page.navigate', { url: base + '?level=' + encodeURIComponent(level) });
+        const first = await waitFor(/^frame 1 step/, 20000, mark);
+        if (!first) throw new Error(level + ': no first frame');
+        await sleep(1000);
+        const times = await evaluate(`new Promise((done) => { const t = []; let last = performance.now();
+          const f = (now) => { t.push(now - last); last = now;
+            if (t.length < 1000 && t.reduce((a, b) => a + b, 0) < 5000) requestAnimationFrame(f); else done(t); };
+          requestAnimationFrame(f); })`);
+        times.sort((x, y) => x - y);
+        const mean = times.reduce((x, y) => x + y, 0) / times.length;
+        const p95 = times[Math.floor(0.95 * (times.length - 1))];
+        console.log(`${level}\t${first.at - t0}\t${mean.toFixed(1)}\t${p95.toFixed(1)}\t${(1000 / mean).toFixed(0)}`);
+      }
+      cdp.close();
+      return;
+    }
+
+    // What a phone downloads: every file of the page, gzipped as a server would send it.
+    let gz = 0;
+    for (const f of fs.readdirSync(pageDir)) gz += zlib.gzipSync(fs.readFileSync(path.join(pageDir, f)), { level: 9 }).length;
+    check(gz < 3e6, 'the page is under 3 MB gzipped', `${(gz / 1e6).toFixed(2)} MB`);
+
     const opened = Date.now();
     await send('Page.navigate', { url: base + '?level=motorcycle' });
     const first = await waitFor(/^frame 1 step/, 20000);
@@ -291,7 +324,7 @@ async function main() {
 }
 
 main().then(() => {
-  console.log(`${passed} passed, ${failed} failed`);
+  if (!timed) console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed ? 1 : 0);
 }, (e) => {
   console.log(`${passed} passed, ${failed || 1} failed`);
