@@ -2,7 +2,7 @@
 # Sets up, builds with warnings as errors, and runs every test; then again in
 # an address + undefined-behaviour sanitizer build; then soaks and fuzzes
 # for about a minute; then every test again in an arm64 cross build under
-# qemu.
+# qemu; then the web build under node and in headless Chromium.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/setup.sh"
@@ -32,4 +32,12 @@ JOBS="$jobs" bash "$root/tools/fuzz.sh" --time 8
 # it where the arm64 packages cannot be installed.
 if [[ "${GAME_TEST_ARM64:-1}" != 0 ]]; then
   JOBS="$jobs" bash "$root/tools/test-arm64.sh" "$root/build-arm64"
+fi
+
+# The web build (docs/web.md): the suite under node, the page played by
+# touch in headless Chromium, every catalogued run against the native
+# build. The wasm libraries are cached outside the checkout, so only the
+# first run builds them (a few minutes). GAME_TEST_WEB=0 skips it.
+if [[ "${GAME_TEST_WEB:-1}" != 0 ]]; then
+  NATIVE_GAME="$root/build-ci/game" JOBS="$jobs" bash "$root/tools/test-web.sh" "$root/build-web"
 fi
