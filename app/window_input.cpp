@@ -146,7 +146,13 @@ void WindowGame::HandleKey(const SDL_KeyboardEvent& k, bool down) {
     }
   if (!down || k.repeat) return;
   switch (key) {
-    case SDLK_ESCAPE: quit_ = true; break;
+    case SDLK_ESCAPE:
+      // Not in a browser: there Esc leaves fullscreen, and a page cannot
+      // close itself anyway.
+#ifndef __EMSCRIPTEN__
+      quit_ = true;
+#endif
+      break;
     case SDLK_AC_BACK:
       // The phone's back key: to the menu, and from the menu back to the level.
       if (menu_.visible()) menu_.Hide();
