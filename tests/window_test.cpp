@@ -328,6 +328,7 @@ TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
   } cases[] = {
       {"background", SDL_APP_DIDENTERBACKGROUND, 0, SDL_APP_DIDENTERFOREGROUND, 0},
       {"focus", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED},
+      {"hidden", SDL_WINDOWEVENT, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN},
   };
   for (const Away& a : cases) {
     int stage = 0, wait = 0;
@@ -379,6 +380,34 @@ TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
     EXPECT_EQ(code, 0) << a.what;
     EXPECT_EQ(stage, 3) << a.what;
   }
+}
+
+// A browser gives a hidden page no frames at all: the page's hiding and its
+// return arrive together, in the first frame after it. The time between is
+// not played either.
+TEST(TouchWindow, HiddenAndShownBetweenTwoFramesDoNotPlayTheTimeAway) {
+  int stage = 0;
+  int64_t frames = 0;
+  const int code = Drive(Options(game::DefaultAssetsDir(), "motorcycle"), [&](const game::WindowProbe& w) -> bool {
+    plat::Scene& scene = w.session->scene();
+    if (stage == 0) {
+      if (scene.stepCount() < 5) return false;
+      frames = scene.frameCount();
+      SDL_Delay(300);
+      Lifecycle(SDL_WINDOWEVENT, SDL_WINDOWEVENT_HIDDEN);
+      Lifecycle(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN);
+      stage = 1;
+      return false;
+    }
+    EXPECT_FALSE(w.suspended);
+    EXPECT_EQ(scene.frameCount(), frames + 1);
+    EXPECT_LT(w.lastRealDt, 0.3) << "the time away was played";
+    stage = 2;
+    return true;
+  });
+  if (code == -1) GTEST_SKIP() << "no window can be opened here";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(stage, 2);
 }
 
 }  // namespace
