@@ -10,7 +10,8 @@
 // is the screen's size in device pixels; a hold and release on the
 // motorcycle level launches the bike (its rider's ragdoll on the timeline);
 // the menu button opens the level menu and a tap on a row starts that level;
-// a screenshot is not blank. Exits non-zero on the first failure.
+// a screenshot is not blank; every level opens, takes a touch and draws.
+// Exits non-zero on the first failure.
 // CHROMIUM names the browser when it is not `chromium` on PATH.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -310,6 +311,23 @@ async function main() {
     check(played !== null, 'the new level plays');
     const hammer = colourSpread(await shot('hammer'));
     check(hammer.distinct > 20, 'the new level draws', `${hammer.distinct} colours`);
+
+    // Every level opens in the page, plays, takes a touch and draws.
+    const levelsDir = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'assets', 'levels');
+    const levels = fs.readdirSync(levelsDir).filter((f) => f.endsWith('.json')).map((f) => f.slice(0, -5)).sort();
+    const broken = [];
+    for (const level of levels) {
+      const from = consoleLines.length;
+      await send('Page.navigate', { url: base + '?level=' + encodeURIComponent(level) });
+      if (!await waitFor(/^frame 1 step/, 10000, from)) { broken.push(level + ': no first frame'); continue; }
+      await tap(middle, 300);
+      await sleep(300);
+      const bad = consoleLines.slice(from).find((l) => /^exception|Aborted|^game: level/.test(l.text));
+      if (bad) { broken.push(level + ': ' + bad.text); continue; }
+      const look = colourSpread(await shot('level-' + level));
+      if (look.distinct <= 10) broken.push(`${level}: ${look.distinct} colours`);
+    }
+    check(broken.length === 0, `every level (${levels.length}) opens, takes a touch and draws`, broken.join('; '));
 
     // Frame rate over two seconds of the level.
     const fps = await evaluate(`new Promise((done) => { let n = 0; const t0 = performance.now();
