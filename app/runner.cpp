@@ -21,7 +21,7 @@ const char* kUsage =
     "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
     "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
     "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n"
-    "            [--contact-sheet DIR] [--egl]\n";
+    "            [--contact-sheet DIR] [--egl] [--version]\n";
 
 bool ParseInt(const std::string& s, int64_t& out) {
   try {
@@ -69,6 +69,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       o.quiet = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--level") {
       if (!value(o.level)) return false;
     } else if (a == "--assets") {
@@ -194,6 +196,12 @@ int RunMain(int argc, char** argv) {
   }
   if (o.help) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (o.version) {
+    // What a recorded run depends on, for comparing two builds' replays.
+    std::cout << "game\nphysics: " << GAME_BULLET_BUILT
+              << "\nmaths: the game's own float functions (platform/core/fmath.cpp)\n";
     return 0;
   }
   if (o.assets.empty()) o.assets = DefaultAssetsDir();

@@ -26,6 +26,7 @@ struct RunOptions {
   std::string trace;
   bool quiet = false;
   bool help = false;
+  bool version = false;     // print what the physics is built from, then exit
   std::string screenshot;  // draw the last frame offscreen into this PNG
   std::string record;      // the window writes what was played here as an input script
   std::string contactSheet;  // draw every catalogued level's key frames into this folder

@@ -479,22 +479,13 @@ TEST(FallCatchLevel, MissScriptLeavesTheCircleAndTheFallerLandsAsARagdoll) {
   ExpectVec(p.police->forward(), plat::Normalize(Vec3(0, 0, -1) - Vec3(c.x, 0, c.z)), 1e-4f);
 }
 
-// The state after the miss (a ragdoll landing, a random wander), pinned. It
-// changes only on purpose: when the level, the physics set-up or a
-// behaviour changes, update it in the same commit and say why. One value per
-// architecture, as for the motorcycle's (docs/arm64.md).
-TEST(FallCatchLevel, TheMissReplaysExactlyAndItsStateHashIsPinned) {
-#if defined(__aarch64__)
-  constexpr uint64_t kPinned = 0x6ebce26273fce483ull;
-#else
-  constexpr uint64_t kPinned = 0xf9426b5f8fd50643ull;
-#endif
+// The miss (a ragdoll landing, a random wander) replays exactly; the state
+// it ends in is in the golden table (golden_test.cpp).
+TEST(FallCatchLevel, TheMissReplaysExactly) {
   auto run = [] {
     CatchPlay p("fallcatch_miss.txt");
     p.Frames(620);
     return plat::StateHash(p.scene());
   };
-  const uint64_t hash = run();
-  EXPECT_EQ(hash, run());
-  EXPECT_EQ(hash, kPinned) << std::hex << hash;
+  EXPECT_EQ(run(), run());
 }

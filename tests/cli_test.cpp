@@ -126,6 +126,16 @@ TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {
   EXPECT_NE(play.out.find("frame 91 step 75: view cam2\n"), std::string::npos) << play.out;
 }
 
+// Two builds that print the same replay each other's runs: the version says
+// what the physics was built from.
+TEST(GameBinary, VersionNamesBulletAndHowItWasBuilt) {
+  Result r = RunGame(Game() + " --version");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("physics: Bullet 3.24 (Debian's 3.24+dfsg source, float, -O2 -ffp-contract=off"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("maths: the game's own float functions"), std::string::npos) << r.out;
+}
+
 TEST(GameBinary, TraceHasAHeaderAndALinePerStep) {
   NEEDS_PROCESSES();
   Result r = RunGame(Game() + " --level motorcycle --headless --frames 60 --quiet"

@@ -226,18 +226,3 @@ TEST(MotorcycleLevel, SameSeedAndScriptGiveTheSameStateInOneProcessAndInTwo) {
   EXPECT_EQ(nlohmann::json::parse(first).dump(), a);
 }
 
-// The state after a scripted run, pinned. It changes only on purpose: when
-// the level, the physics set-up or a behaviour changes, update it in the same
-// commit and say why. One value per architecture: Debian's arm64 Bullet fuses
-// multiply-adds and the amd64 one does not (docs/arm64.md), so the runs part
-// in the last bits; each build repeats its own exactly.
-TEST(MotorcycleLevel, StateHashIsPinned) {
-#if defined(__aarch64__)
-  constexpr uint64_t kPinned = 0xc78056b3bb7b4afdull;
-#else
-  constexpr uint64_t kPinned = 0x38eb5820b4f4262bull;
-#endif
-  Play p("motorcycle", kLaunch, 1);
-  p.Frames(200);
-  EXPECT_EQ(plat::StateHash(p.scene()), kPinned) << std::hex << plat::StateHash(p.scene());
-}

@@ -432,13 +432,7 @@ TEST(VoxelLevel, TheRollingBombBurstsTheFigureBlockByBlock) {
     if (n == 139) all = s.scene().stepCount();
   }
   EXPECT_EQ(first, 154);
-  // The last block is reached a step sooner on arm64, whose Bullet rounds
-  // differently (docs/arm64.md).
-#if defined(__aarch64__)
-  EXPECT_EQ(all, 175);
-#else
   EXPECT_EQ(all, 176);
-#endif
   SceneObject* head = s.Find("V3_10_0");
   ASSERT_NE(head, nullptr);
   s.Frames(120);

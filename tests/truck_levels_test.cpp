@@ -233,16 +233,6 @@ TEST(TruckSteerLevel, DriveRunsDownEveryRiderFirstHitInSlowMotion) {
   EXPECT_LT(p.truck->speed, 0.01f);  // let go on frame 670: coasted to a stop
 }
 
-TEST(TruckSteerLevel, SameSeedAndScriptGiveTheSameEndState) {
-  auto run = [] {
-    testing_world::LevelPlay p("truck_kick", "truck_kick_finale.txt", true);
-    p.Frames(1200);
-    return plat::DumpState(p.scene()).dump();
-  };
-  const std::string a = run();
-  EXPECT_EQ(a, run());
-}
-
 namespace {
 
 // A copy of the assets folder to break on purpose.

@@ -17,7 +17,7 @@ libs=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
   case "$pkg" in
-    g++|cmake|make|pkg-config) ;;
+    g++|cmake|make|pkg-config|dpkg-dev|patch) ;;
     # The fuzz targets build only natively, with the machine's own clang.
     clang-*|libclang-rt-*) ;;
     nlohmann-json3-dev) tools+=("$pkg") ;;
@@ -35,5 +35,6 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
 
+bash "$root/tools/bullet-source.sh"
 bash "$root/tools/build.sh" "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
   -DGAME_WERROR=ON "$@"

@@ -10,6 +10,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$root/build-web}"
 shift || true
 deps="$(bash "$root/tools/web-deps.sh" | tail -1)"
+# Bullet's source, which the game's CMake compiles for wasm as for any target.
+bash "$root/tools/bullet-source.sh"
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 mkdir -p "$dir"
 # emcmake's own test emulator flag (--experimental-wasm-threads) is refused

@@ -4,7 +4,8 @@
 # Debian's source packages, compiled for wasm into a cache folder outside the
 # checkout, keyed by the emscripten and package versions, so a later run
 # finds them built. Prints the cache folder (the prefix CMake searches) as
-# its last line. Bullet is built by the game's own CMake, as natively.
+# its last line. Bullet is built by the game's own CMake from its source
+# package (tools/bullet-source.sh), as for every target.
 #
 # Emscripten's own SDL port would download SDL's sources at link time; that
 # fails offline, and Debian's emscripten freezes its port cache anyway.

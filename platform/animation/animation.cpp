@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/core/fmath.h"
+
 namespace plat {
 
 std::shared_ptr<const AnimControllerData> AnimationLibrary::Get(const std::string& name,
@@ -43,7 +45,7 @@ Quat FromToRotation(const Vec3& from, const Vec3& to) {
     return Quat::AngleAxis(180.0f, axis);
   }
   Vec3 axis = Cross(a, b);
-  return Quat::AngleAxis(std::acos(d) * 57.29577951308232f, axis);
+  return Quat::AngleAxis(fmath::Acos(d) * 57.29577951308232f, axis);
 }
 
 void SolveTwoBoneIk(const Vec3& upperPos, const Vec3& lowerPos, const Vec3& endPos,
@@ -60,8 +62,8 @@ void SolveTwoBoneIk(const Vec3& upperPos, const Vec3& lowerPos, const Vec3& endP
   if (Length(axis) < 1e-6f) axis = hint;
   if (Length(axis) < 1e-6f) axis = Vec3::Right();
   axis = Normalize(axis);
-  float current = std::acos(Clamp(Dot(Normalize(toUpper), Normalize(toEnd)), -1.0f, 1.0f));
-  float wanted = std::acos(Clamp((l1 * l1 + l2 * l2 - reach * reach) / (2.0f * l1 * l2), -1.0f, 1.0f));
+  float current = fmath::Acos(Clamp(Dot(Normalize(toUpper), Normalize(toEnd)), -1.0f, 1.0f));
+  float wanted = fmath::Acos(Clamp((l1 * l1 + l2 * l2 - reach * reach) / (2.0f * l1 * l2), -1.0f, 1.0f));
   Quat bend = Quat::AngleAxis((current - wanted) * 57.29577951308232f, axis);
   lowerRot = Normalize(bend * lowerRot);
   Vec3 newEnd = lowerPos + bend * toEnd;

@@ -1,4 +1,5 @@
 #include "platform/core/math.h"
+#include "platform/core/fmath.h"
 
 #include <cmath>
 
@@ -37,8 +38,8 @@ Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta) {
 Quat Quat::AngleAxis(float deg, const Vec3& axis) {
   Vec3 a = Normalize(axis);
   float half = deg * kDegToRad * 0.5f;
-  float s = std::sin(half);
-  return {a.x * s, a.y * s, a.z * s, std::cos(half)};
+  float s = fmath::Sin(half);
+  return {a.x * s, a.y * s, a.z * s, fmath::Cos(half)};
 }
 
 Quat Quat::Euler(float xDeg, float yDeg, float zDeg) {
@@ -74,14 +75,14 @@ Vec3 Quat::ToEuler() const {
   float sx = Clamp(-m12, -1.0f, 1.0f);
   Vec3 e;
   // atan2 rather than asin: asin loses precision near +-90 degrees.
-  e.x = std::atan2(-m12, std::sqrt(m10 * m10 + m11 * m11)) * kRadToDeg;
+  e.x = fmath::Atan2(-m12, std::sqrt(m10 * m10 + m11 * m11)) * kRadToDeg;
   if (std::fabs(sx) < 0.99999f) {
-    e.y = std::atan2(m02, m22) * kRadToDeg;
-    e.z = std::atan2(m10, m11) * kRadToDeg;
+    e.y = fmath::Atan2(m02, m22) * kRadToDeg;
+    e.z = fmath::Atan2(m10, m11) * kRadToDeg;
   } else {
     float m00 = 1.0f - 2.0f * (y * y + z * z);
     float m20 = 2.0f * (x * z - w * y);
-    e.y = std::atan2(-m20, m00) * kRadToDeg;
+    e.y = fmath::Atan2(-m20, m00) * kRadToDeg;
     e.z = 0.0f;
   }
   auto wrap = [](float a) {
@@ -150,7 +151,7 @@ float Angle(const Quat& a, const Quat& b) {
   // where acos of a dot product near 1 loses most of its digits.
   Quat r = a.Inverse() * b;
   float s = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
-  return 2.0f * std::atan2(s, std::fabs(r.w)) * kRadToDeg;
+  return 2.0f * fmath::Atan2(s, std::fabs(r.w)) * kRadToDeg;
 }
 
 Quat SlerpUnclamped(const Quat& from, const Quat& to, float t) {
@@ -162,10 +163,10 @@ Quat SlerpUnclamped(const Quat& from, const Quat& to, float t) {
   }
   float s0, s1;
   if (1.0f - cosom > 1e-6f) {
-    float omega = std::acos(cosom);
-    float sinom = std::sin(omega);
-    s0 = std::sin((1.0f - t) * omega) / sinom;
-    s1 = std::sin(t * omega) / sinom;
+    float omega = fmath::Acos(cosom);
+    float sinom = fmath::Sin(omega);
+    s0 = fmath::Sin((1.0f - t) * omega) / sinom;
+    s1 = fmath::Sin(t * omega) / sinom;
   } else {
     s0 = 1.0f - t;
     s1 = t;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/fmath.h"
 #include "platform/scene/scene.h"
 
 namespace plat {
@@ -20,7 +21,7 @@ void Camera::ScreenPointToRay(const Vec2& screen, const Vec2& screenSize, Vec3& 
   float h = screenSize.y > 0.0f ? screenSize.y : 1.0f;
   float nx = 2.0f * screen.x / w - 1.0f;
   float ny = 2.0f * screen.y / h - 1.0f;
-  float t = std::tan(fieldOfView * 0.5f * 0.017453292519943295f);
+  float t = fmath::Tan(fieldOfView * 0.5f * 0.017453292519943295f);
   Quat r = o.rotation();
   Vec3 local{nx * t * (w / h), ny * t, 1.0f};
   origin = o.position();
@@ -44,7 +45,7 @@ void CameraFollow::Advance(float dt) {
   if (!following_ || smoothing <= 0.0f) {
     object().SetPosition(wanted);
   } else {
-    float k = 1.0f - std::exp(-dt / smoothing);
+    float k = 1.0f - fmath::Exp(-dt / smoothing);
     Vec3 p = object().position();
     object().SetPosition(p + (wanted - p) * k);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/scene/scene_object.h"
+#include "platform/core/fmath.h"
 
 namespace plat {
 
@@ -108,7 +109,7 @@ Vec3 ViewShake::Offset() const {
   float fade = remaining_ / duration_;
   float a = amplitude_ * fade;
   float p = time_ * frequency_ * 6.2831853f;
-  return {a * std::sin(p), a * std::sin(p * 1.3f + 1.0f), 0.0f};
+  return {a * fmath::Sin(p), a * fmath::Sin(p * 1.3f + 1.0f), 0.0f};
 }
 
 }  // namespace plat
