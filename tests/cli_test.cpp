@@ -129,6 +129,7 @@ TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {
 // Two builds that print the same replay each other's runs: the version says
 // what the physics was built from.
 TEST(GameBinary, VersionNamesBulletAndHowItWasBuilt) {
+  NEEDS_PROCESSES();
   Result r = RunGame(Game() + " --version");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("physics: Bullet 3.24 (Debian's 3.24+dfsg source, float, -O2 -ffp-contract=off"),
