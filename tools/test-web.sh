@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the web version (tools/build-web.sh DIR, default build-web/) and
 # tests it three ways:
-#  (a) the test suite, compiled to wasm, under node; tests that start the
-#      game as a process or need a second thread skip and say why;
+#  (a) the test suite, compiled to wasm, under node, the golden table of
+#      every catalogued run's end state among it (tests/golden_test.cpp);
+#      tests that start the game as a process or need a second thread skip
+#      and say why;
 #  (b) the page in headless Chromium as a phone (393x852 CSS pixels at
 #      2.75), by touch through the DevTools protocol (tools/web-play-test.mjs);
 #  (c) every catalogued run played by the node build gives the same dump and
