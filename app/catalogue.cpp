@@ -79,6 +79,15 @@ std::vector<CatalogueEntry> MenuLevels(const std::string& assets, std::string& e
       e.name = e.title = name;
       out.push_back(std::move(e));
     }
+  const plat::Assets files(OpenAssets(assets));
+  for (CatalogueEntry& e : out) {
+    std::string label, text, why;
+    nlohmann::ordered_json doc;
+    if (plat::Assets::LevelFile(e.name, label, why) && files.Read(label, text, why) &&
+        plat::ParseAssetJson(text, label, doc, why) && doc.is_object() && doc.contains("hint") &&
+        doc["hint"].is_string())
+      e.hint = doc["hint"].get<std::string>();
+  }
   return out;
 }
 

@@ -20,6 +20,7 @@ struct CatalogueEntry {
   std::string name;   // levels/NAME.json
   std::string title;  // what the menu shows; the name when left out
   std::string focus;  // path of the main character object
+  std::string hint;   // the level file's own "hint": what to do, one line
   // Input script (assets/scripts/NAME.txt) and the frames worth drawing, in
   // the file's order.
   std::vector<std::pair<std::string, std::vector<int64_t>>> scripts;
@@ -31,6 +32,8 @@ bool LoadCatalogue(const std::string& assets, std::vector<CatalogueEntry>& out, 
 
 // The catalogue's levels first, in its order, then every other level file,
 // titled by its name: the menu offers a level as soon as its file exists.
+// Each entry carries its level file's hint (empty when the file has none or
+// cannot be read: the menu still lists it, and opening it says what is wrong).
 std::vector<CatalogueEntry> MenuLevels(const std::string& assets, std::string& error);
 
 }  // namespace game

@@ -9,6 +9,8 @@
 #include <ostream>
 
 #include "app/asset_files.h"
+#include "app/guide_ui.h"
+#include "app/touch_ui.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "platform/render/capture.h"
@@ -20,6 +22,25 @@
 namespace game {
 
 using plat::render::Image;
+
+bool FocusOnScreen(plat::Scene& scene, const std::string& focus, plat::Vec2& at, std::string& why) {
+  if (!FocusInView(scene, focus, why)) return false;
+  const plat::Vec2 screen = scene.settings().screenSize;
+  const plat::render::ViewSetup v = plat::render::ComputeView(scene, screen.x / screen.y);
+  float w = 0.0f;
+  const plat::Vec3 ndc = plat::render::ProjectToNdc(v.viewProj, scene.FindByPath(focus)->position(), &w);
+  at = {(ndc.x * 0.5f + 0.5f) * screen.x, (ndc.y * 0.5f + 0.5f) * screen.y};
+  return true;
+}
+
+std::string UiCovering(const plat::Scene& scene, const GuideState& guide, const plat::Vec2& at, void* font) {
+  const plat::Vec2 screen = scene.settings().screenSize;
+  if (HitTouchButton(at, screen) != TouchButton::kNone) return "a round button";
+  if (guide.hintVisible() && HintRect(screen, guide.hint(), font).Contains(at)) return "the hint";
+  if (guide.bannerVisible() && BannerRect(screen, BannerOnTop(guide)).Contains(at)) return "the banner";
+  if (!guide.cue().empty() && at.y > screen.y - ReservedTop(screen, guide, font)) return "the cue";
+  return "";
+}
 
 bool FocusInView(plat::Scene& scene, const std::string& focus, std::string& why) {
   plat::SceneObject* o = scene.FindByPath(focus);
@@ -66,19 +87,24 @@ bool LooksBlank(const Image& image) {
   return differ * 50 < n;
 }
 
-namespace {
-
-// One frame with a caption band at the top saying which script and frame.
-bool Capture(plat::render::SceneView& view, plat::Scene& scene, int width, int height,
-             const std::string& caption, Image& out, std::string& error) {
+bool DrawPlayerView(plat::render::SceneView& view, LevelSession& session, int width, int height,
+                    const std::string& caption, const std::string& nextTitle, Image& out, std::string& error) {
   plat::render::OffscreenTarget target;
   if (!target.Create(width, height, error)) return false;
   target.Bind();
-  view.Draw(scene, width, height, 1.0f / 60.0f, plat::render::ControlsView{}, [&] {
+  plat::Scene& scene = session.scene();
+  void* font = view.overlay().uiFont();
+  const plat::Vec2 screen = scene.settings().screenSize;
+  view.Draw(scene, width, height, 1.0f / 60.0f, PlaybackControls(scene, session.guide(), font), [&] {
+    const plat::render::ScreenMap map =
+        plat::render::MapScreen(screen, static_cast<float>(width), static_cast<float>(height));
+    DrawPlayerUi(map, screen, font, session.guide(), nextTitle);
+    if (caption.empty()) return;
+    // Along the bottom edge: the buttons and the hint have the top.
     ImDrawList* dl = ImGui::GetForegroundDrawList();
-    const float px = static_cast<float>(height) / 30.0f;
-    dl->AddRectFilled(ImVec2(0, 0), ImVec2(static_cast<float>(width), px * 1.6f), IM_COL32(0, 0, 0, 150));
-    dl->AddText(ImGui::GetFont(), px, ImVec2(px * 0.4f, px * 0.3f), IM_COL32(255, 255, 255, 255),
+    const float px = static_cast<float>(height) / 34.0f, h = static_cast<float>(height);
+    dl->AddRectFilled(ImVec2(0, h - px * 1.5f), ImVec2(static_cast<float>(width), h), IM_COL32(0, 0, 0, 150));
+    dl->AddText(ImGui::GetFont(), px, ImVec2(px * 0.4f, h - px * 1.25f), IM_COL32(255, 255, 255, 255),
                 caption.c_str());
   });
   out = plat::render::ReadPixels(width, height);
@@ -86,10 +112,18 @@ bool Capture(plat::render::SceneView& view, plat::Scene& scene, int width, int h
   return true;
 }
 
-}  // namespace
+std::string NextLevelTitle(const std::string& assets, const std::string& level) {
+  std::string error;
+  const std::vector<CatalogueEntry> levels = MenuLevels(assets, error);
+  if (levels.empty()) return level;
+  size_t i = 0;
+  while (i < levels.size() && levels[i].name != level) ++i;
+  return levels[i < levels.size() ? (i + 1) % levels.size() : 0].title;
+}
 
 bool DrawShots(const std::string& assets, const CatalogueEntry& entry, plat::render::SceneView& view,
-               int width, int height, std::vector<SheetShot>& out, std::string& error) {
+               int width, int height, std::vector<SheetShot>& out, std::string& error,
+               const std::string& nextTitle) {
   out.clear();
   for (const auto& [script, frames] : entry.scripts) {
     InputScript input;
@@ -106,13 +140,15 @@ bool DrawShots(const std::string& assets, const CatalogueEntry& entry, plat::ren
     for (int64_t want : frames) {
       while (session.scene().frameCount() < want) {
         const int64_t f = session.scene().frameCount() + 1;
-        session.runtime().Frame(input.Apply(f, raw, 1.0 / 60.0), raw);
+        const double dt = input.Apply(f, raw, 1.0 / 60.0);
+        session.runtime().Frame(dt, raw);
+        session.guide().AfterFrame(raw, dt);
       }
       SheetShot shot;
       shot.script = script;
       shot.frame = want;
-      if (!Capture(view, session.scene(), width, height, script + "  frame " + std::to_string(want),
-                   shot.image, error))
+      if (!DrawPlayerView(view, session, width, height, script + "  frame " + std::to_string(want), nextTitle,
+                          shot.image, error))
         return false;
       out.push_back(std::move(shot));
     }
@@ -195,7 +231,7 @@ int RunContactSheet(const std::string& assets, const std::string& outDir, const 
       log << e.name << ": no scripts listed, no sheet\n";
       continue;
     }
-    if (!DrawShots(assets, e, view, 540, 960, shots, error)) {
+    if (!DrawShots(assets, e, view, 540, 960, shots, error, NextLevelTitle(assets, e.name))) {
       err << "game: " << e.name << ": " << error << "\n";
       code = 3;
       continue;

@@ -6,6 +6,7 @@
 
 #include "app/asset_files.h"
 #include "app/contact_sheet.h"
+#include "app/game_audio.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "app/window.h"
@@ -21,7 +22,7 @@ const char* kUsage =
     "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
     "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
     "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n"
-    "            [--contact-sheet DIR] [--egl] [--version]\n";
+    "            [--contact-sheet DIR] [--egl] [--version] [--audio-out FILE.wav]\n";
 
 bool ParseInt(const std::string& s, int64_t& out) {
   try {
@@ -83,6 +84,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       if (!value(o.screenshot)) return false;
     } else if (a == "--record") {
       if (!value(o.record)) return false;
+    } else if (a == "--audio-out") {
+      if (!value(o.audioOut)) return false;
     } else if (a == "--contact-sheet") {
       if (!value(o.contactSheet)) return false;
     } else if (a == "--frames") {
@@ -151,7 +154,23 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
       return 2;
     }
     out << tracer->Header() << "\n";
-    session.runtime().afterStep = [&] { out << tracer->Line() << "\n"; };
+    // After the guide's look at the step, which the session hooked in.
+    session.runtime().afterStep = [&, guide = session.runtime().afterStep] {
+      if (guide) guide();
+      out << tracer->Line() << "\n";
+    };
+  }
+
+  // The sound listens after the trace, so a traced step is printed first.
+  std::unique_ptr<GameAudio> audio;
+  if (!o.audioOut.empty()) {
+    audio = std::make_unique<GameAudio>();
+    if (!audio->Load(o.assets, error)) {
+      err << "game: --audio-out: " << plat::OneLine(error) << "\n";
+      return 4;
+    }
+    audio->StartOffline();
+    audio->Attach(session);
   }
 
   size_t printed = 0;
@@ -169,6 +188,11 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
   for (int64_t f = 1; f <= frames; ++f) {
     double dt = script.Apply(f, raw, o.frameDt);
     session.runtime().Frame(dt, raw);
+    if (audio) {
+      audio->AfterFrame();
+      audio->AdvanceOffline(dt);
+    }
+    session.guide().AfterFrame(raw, dt);
     flushTimeline();
     if (const std::string& fault = session.runtime().fault(); !fault.empty()) {
       err << "game: level " << plat::OneLine(o.level) << ": frame " << f << ", " << fault << "\n";
@@ -178,6 +202,10 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
   if (atEnd) {
     if (int code = atEnd(session)) return code;
     flushTimeline();
+  }
+  if (audio && !audio->WriteOffline(o.audioOut, error)) {
+    err << "game: --audio-out: " << plat::OneLine(error) << "\n";
+    return 4;
   }
   if (!o.quiet)
     timeline << "end: " << scene.frameCount() << " frames, " << scene.stepCount()
@@ -225,6 +253,10 @@ int RunMain(int argc, char** argv) {
   }
   if (!o.contactSheet.empty()) return RunContactSheet(o.assets, o.contactSheet, o.level, std::cout, std::cerr);
   if (o.level.empty()) o.level = DefaultLevel(o.assets);
+  if (!o.record.empty() && !o.audioOut.empty()) {
+    std::cerr << "game: --record records play in the window; --audio-out mixes a headless run\n" << kUsage;
+    return 2;
+  }
   if (!o.record.empty() && (o.headless || !o.screenshot.empty())) {
     std::cerr << "game: --record records play in the window; it cannot be combined with "
               << (o.headless ? "--headless" : "--screenshot") << "\n" << kUsage;
@@ -246,6 +278,8 @@ int RunMain(int argc, char** argv) {
       return 4;
     });
   }
+  // The mix of a run is made the way its dump is: headless, frame by frame.
+  if (!o.audioOut.empty()) o.headless = true;
   if (!o.headless) {
     if (!plat::render::DisplayAvailable()) {
       std::cerr << "game: no display (DISPLAY and WAYLAND_DISPLAY are unset); playing headless\n";

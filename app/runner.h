@@ -31,6 +31,7 @@ struct RunOptions {
   std::string record;      // the window writes what was played here as an input script
   std::string contactSheet;  // draw every catalogued level's key frames into this folder
   bool egl = false;          // the window's context through EGL, as on a phone
+  std::string audioOut;      // mix the run's sound into this WAV file (plays headless)
 };
 
 // Parses argv; false with a one-line message on bad usage.

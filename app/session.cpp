@@ -60,7 +60,23 @@ bool LevelSession::Open(const SessionOptions& options, std::string& error) {
       }
     }
   }
+  // The hint and endings: the loader lets their keys through; they are read here.
+  std::string label = "levels/" + options.level + ".json", text = options.levelText;
+  nlohmann::ordered_json doc;
+  const bool read = !options.levelText.empty() ||
+                    (plat::Assets::LevelFile(options.level, label, error) && assets.Read(label, text, error));
+  if (!read || !plat::ParseAssetJson(text, label, doc, error) ||
+      !ParseLevelGuide(doc, label, levelGuide_, error)) {
+    scene_.reset();
+    return false;
+  }
+  if (!guide_.Start(levelGuide_, *scene_, error)) {
+    error = label + ": " + error;
+    scene_.reset();
+    return false;
+  }
   runtime_ = std::make_unique<plat::Runtime>(*scene_);
+  runtime_->afterStep = [this] { guide_.AfterStep(); };
   return true;
 }
 

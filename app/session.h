@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/level_guide.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/runtime.h"
 #include "platform/scene/scene.h"
@@ -35,12 +36,18 @@ class LevelSession {
   plat::Runtime& runtime() { return *runtime_; }
   const plat::Registry& registry() const { return registry_; }
   plat::SceneLoader& loader() { return *loader_; }
+  // The level's hint and endings, and how far they have come; the runner
+  // calls guide().AfterFrame after each frame it plays.
+  const LevelGuide& levelGuide() const { return levelGuide_; }
+  GuideState& guide() { return guide_; }
 
  private:
   plat::Registry registry_;
   std::unique_ptr<plat::SceneLoader> loader_;
   std::unique_ptr<plat::Scene> scene_;
   std::unique_ptr<plat::Runtime> runtime_;
+  LevelGuide levelGuide_;
+  GuideState guide_;
 };
 
 // Where the assets are when no --assets is given (see FindAssets).

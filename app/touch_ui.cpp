@@ -31,6 +31,7 @@ Vec2 TouchButtonCentre(TouchButton b, const Vec2& screen) {
     case TouchButton::kMenu: return {kMargin + r, y};
     case TouchButton::kRestart: return {screen.x - kMargin - r, y};
     case TouchButton::kPause: return {screen.x - kMargin - 3.0f * r - 16.0f, y};
+    case TouchButton::kMute: return {screen.x - kMargin - 5.0f * r - 32.0f, y};
     case TouchButton::kNone: break;
   }
   return {-1e6f, -1e6f};
@@ -38,7 +39,7 @@ Vec2 TouchButtonCentre(TouchButton b, const Vec2& screen) {
 
 TouchButton HitTouchButton(const Vec2& p, const Vec2& screen) {
   const float reach = 0.5f * kTouchButtonSize + 10.0f;
-  for (TouchButton b : {TouchButton::kMenu, TouchButton::kPause, TouchButton::kRestart}) {
+  for (TouchButton b : {TouchButton::kMenu, TouchButton::kPause, TouchButton::kRestart, TouchButton::kMute}) {
     const Vec2 c = TouchButtonCentre(b, screen);
     const float dx = p.x - c.x, dy = p.y - c.y;
     if (dx * dx + dy * dy <= reach * reach) return b;
@@ -46,11 +47,12 @@ TouchButton HitTouchButton(const Vec2& p, const Vec2& screen) {
   return TouchButton::kNone;
 }
 
-void DrawTouchButtons(const plat::render::ScreenMap& map, const Vec2& screen, bool paused, TouchButton held) {
+void DrawTouchButtons(const plat::render::ScreenMap& map, const Vec2& screen, bool paused, TouchButton held,
+                      bool muted) {
   ImDrawList* dl = ImGui::GetForegroundDrawList();
   const float k = map.scale, r = 0.5f * kTouchButtonSize * k;
   const ImU32 ink = IM_COL32(255, 255, 255, 235);
-  for (TouchButton b : {TouchButton::kMenu, TouchButton::kPause, TouchButton::kRestart}) {
+  for (TouchButton b : {TouchButton::kMenu, TouchButton::kPause, TouchButton::kRestart, TouchButton::kMute}) {
     const ImVec2 c = At(map, TouchButtonCentre(b, screen));
     dl->AddCircleFilled(c, r, b == held ? IM_COL32(30, 110, 230, 230) : IM_COL32(0, 0, 0, 120), 40);
     dl->AddCircle(c, r, IM_COL32(255, 255, 255, 160), 40, 2.5f * k);
@@ -59,6 +61,20 @@ void DrawTouchButtons(const plat::render::ScreenMap& map, const Vec2& screen, bo
       for (int i = -1; i <= 1; ++i)
         dl->AddRectFilled(ImVec2(c.x - u, c.y + i * u * 0.7f - 3.5f * k), ImVec2(c.x + u, c.y + i * u * 0.7f + 3.5f * k),
                           ink, 2.0f * k);
+    } else if (b == TouchButton::kMute) {
+      // A speaker; sound waves beside it, or a cross when muted.
+      dl->AddRectFilled(ImVec2(c.x - u, c.y - u * 0.35f), ImVec2(c.x - u * 0.45f, c.y + u * 0.35f), ink, 1.5f * k);
+      dl->AddTriangleFilled(ImVec2(c.x - u * 0.75f, c.y), ImVec2(c.x + u * 0.1f, c.y - u),
+                            ImVec2(c.x + u * 0.1f, c.y + u), ink);
+      if (muted) {
+        dl->AddLine(ImVec2(c.x + u * 0.35f, c.y - u * 0.4f), ImVec2(c.x + u, c.y + u * 0.4f), ink, 5.0f * k);
+        dl->AddLine(ImVec2(c.x + u * 0.35f, c.y + u * 0.4f), ImVec2(c.x + u, c.y - u * 0.4f), ink, 5.0f * k);
+      } else {
+        dl->PathArcTo(ImVec2(c.x + u * 0.1f, c.y), u * 0.5f, -0.8f, 0.8f, 10);
+        dl->PathStroke(ink, 0, 4.0f * k);
+        dl->PathArcTo(ImVec2(c.x + u * 0.1f, c.y), u * 0.9f, -0.8f, 0.8f, 14);
+        dl->PathStroke(ink, 0, 4.0f * k);
+      }
     } else if (b == TouchButton::kPause) {
       if (paused) {  // play: the way back
         dl->AddTriangleFilled(ImVec2(c.x - u * 0.7f, c.y - u), ImVec2(c.x - u * 0.7f, c.y + u),
@@ -159,7 +175,14 @@ void LevelMenu::Draw(const plat::render::ScreenMap& map, const Vec2& screen, voi
     const float tx = t1.x + 22.0f;
     dl->AddText(font, 34.0f * k, At(map, {tx, r.y1 - 24.0f}), IM_COL32(255, 255, 255, 255),
                 levels_[i].title.c_str(), nullptr, (r.x1 - tx - 12.0f) * k);
-    dl->AddText(font, 24.0f * k, At(map, {tx, r.y0 + 52.0f}), IM_COL32(170, 185, 210, 255),
+    // How to play, between the title and the file's name.
+    if (!levels_[i].hint.empty()) {
+      const float wrap = (r.x1 - tx - 12.0f) * k;
+      const float titleH = font->CalcTextSizeA(34.0f * k, 1e9f, wrap, levels_[i].title.c_str()).y / k;
+      dl->AddText(font, 24.0f * k, At(map, {tx, r.y1 - 24.0f - titleH - 8.0f}), IM_COL32(255, 215, 80, 255),
+                  levels_[i].hint.c_str(), nullptr, wrap);
+    }
+    dl->AddText(font, 22.0f * k, At(map, {tx, r.y0 + 40.0f}), IM_COL32(170, 185, 210, 255),
                 levels_[i].name.c_str());
     dl->PopClipRect();
   }

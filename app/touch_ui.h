@@ -14,18 +14,18 @@
 
 namespace game {
 
-enum class TouchButton { kNone, kMenu, kPause, kRestart };
+enum class TouchButton { kNone, kMenu, kPause, kRestart, kMute };
 
 // Finger-sized: 84 px across on the 540 px wide phone screen (about 1 cm).
 constexpr float kTouchButtonSize = 84.0f;
 
-// The button's circle: centre and radius. Menu top left; pause and restart
-// top right, restart in the corner.
+// The button's circle: centre and radius. Menu top left; mute, pause and
+// restart top right, restart in the corner.
 plat::Vec2 TouchButtonCentre(TouchButton b, const plat::Vec2& screen);
 // The button under a finger at `p`; a little slack around each circle.
 TouchButton HitTouchButton(const plat::Vec2& p, const plat::Vec2& screen);
 void DrawTouchButtons(const plat::render::ScreenMap& map, const plat::Vec2& screen, bool paused,
-                      TouchButton held);
+                      TouchButton held, bool muted = false);
 
 class LevelMenu {
  public:

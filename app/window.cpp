@@ -33,6 +33,7 @@ bool WindowGame::Open(const std::string& level) {
   loadError_.clear();
   if (recorder_.open()) recorder_.Close(framesPlayed_);
   session_ = std::move(next);
+  audio_.Attach(*session_);
   o_.level = level;
   live_ = LiveInput{};
   scriptRaw_ = plat::RawInput{};
@@ -42,6 +43,8 @@ bool WindowGame::Open(const std::string& level) {
   faultReported_ = false;
   printed_ = 0;
   sliderDrag_ = stickHeld_ = false;
+  bannerHeld_ = BannerButton::kNone;
+  FindNextLevel();
   if (!o_.record.empty()) {
     // A restart starts the recording over: the file replays the latest try.
     if (!recorder_.Open(o_.record, o_, error)) std::cerr << "game: " << error << "\n";
@@ -70,6 +73,7 @@ void WindowGame::ShowMenu() {
   }
   thumbs_.Clear();
   menu_.Show(o_.level);
+  audio_.MenuOpened();
   held_ = TouchButton::kNone;
   // A finger held on the level when the menu opens lets go of it there.
   LetGo();
@@ -82,6 +86,35 @@ void WindowGame::LetGo() {
     stickHeld_ = false;
     live_.SetJoystick({0.0f, 0.0f});
   }
+}
+
+void WindowGame::Back() {
+  // Only two presses in a row quit: one that closed something does not count.
+  const bool armed = clock_ < quitArmedUntil_;
+  quitArmedUntil_ = -1.0;
+  if (menu_.visible()) {
+    menu_.Hide();
+  } else if (session_->guide().bannerVisible()) {
+    session_->guide().Dismiss();
+    bannerHeld_ = BannerButton::kNone;
+  } else if (armed) {
+    quit_ = true;
+  } else {
+    quitArmedUntil_ = clock_ + 2.5;
+    Toast("Press back (Esc) again to quit");
+  }
+}
+
+void WindowGame::FindNextLevel() {
+  std::string error;
+  const std::vector<CatalogueEntry> levels = MenuLevels(o_.assets, error);
+  nextLevel_ = nextTitle_ = o_.level;
+  if (levels.empty()) return;
+  size_t i = 0;
+  while (i < levels.size() && levels[i].name != o_.level) ++i;
+  const CatalogueEntry& next = levels[i < levels.size() ? (i + 1) % levels.size() : 0];
+  nextLevel_ = next.name;
+  nextTitle_ = next.title;
 }
 
 void WindowGame::HandleLifecycle(const SDL_Event& e) {
@@ -110,6 +143,7 @@ void WindowGame::HandleLifecycle(const SDL_Event& e) {
       break;
     default: break;
   }
+  audio_.SetForeground(!background_);
   if (was && !suspended()) cameBack_ = true;
   // Fingers on the glass when the app leaves are not held when it returns.
   if (!was && suspended()) {
@@ -130,6 +164,8 @@ WindowProbe WindowGame::Probe() {
   p.suspended = suspended();
   p.lastRealDt = lastRealDt_;
   p.lowMemoryFrees = lowMemoryFrees_;
+  p.muted = audio_.muted();
+  p.soundRunning = audio_.deviceRunning();
   return p;
 }
 
@@ -166,6 +202,7 @@ int WindowGame::Start() {
     }
     scripted_ = true;
   }
+  audio_.Open(o_.assets, o_.quiet);
   if (!Open(o_.level)) return 3;
   last_ = SDL_GetPerformanceCounter();
   return 0;
@@ -218,11 +255,16 @@ bool WindowGame::Frame() {
   plat::render::ControlsView controls;
   controls.joystickHeld = stickHeld_;
   controls.joystickOrigin = stickOrigin_;
+  controls.reservedTop = menu_.visible() ? 0.0f
+                                         : ReservedTop(session_->scene().settings().screenSize,
+                                                       session_->guide(), view_.overlay().uiFont());
   const int64_t drawn = session_->scene().frameCount();
   view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
 
   const bool stepping = !paused_ && !menu_.visible() && !suspended();
   int64_t frame = 0;
+  plat::RawInput stepRaw;
+  double stepDt = 0.0;
   if (stepping) {
     lastRealDt_ = real;
     frame = session_->scene().frameCount() + 1;
@@ -236,6 +278,8 @@ bool WindowGame::Frame() {
       recorder_.Frame(lines);
     }
     LevelSession* session = session_.get();
+    stepRaw = raw;
+    stepDt = frameDt;
     stepper_.Start([session, frameDt, raw] { session->runtime().Frame(frameDt, raw); });
   } else if (!session_->runtime().fault().empty()) {
     ++stoppedFrames_;  // so a run with --frames still ends
@@ -246,8 +290,10 @@ bool WindowGame::Frame() {
     SaveShot(w, h, drawn);
   }
   stepper_.Wait();
+  audio_.AfterFrame(!stepping);
   if (stepping) {
     ++framesPlayed_;
+    session_->guide().AfterFrame(stepRaw, stepDt);
     FlushTimeline();
     if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
       // Stopped where it went wrong, so the inspector can show the poses.

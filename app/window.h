@@ -70,6 +70,8 @@ struct WindowProbe {
   bool suspended = false;
   double lastRealDt = 0.0;  // real seconds the last played frame was measured at
   int lowMemoryFrees = 0;   // times the window gave memory back
+  bool muted = false;       // the mute button's setting
+  bool soundRunning = false;  // the sound device open and playing
 };
 // Called once a frame before the frame's events are read; returning false
 // closes the window.

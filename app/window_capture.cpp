@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/asset_files.h"
+#include "app/contact_sheet.h"
 #include "app/window_game.h"
 #include "platform/render/capture.h"
 #include "platform/render/gl_context.h"
@@ -156,7 +157,8 @@ bool SaveScreenshot(LevelSession& session, const RunOptions& o, const std::strin
   plat::render::SceneView view;
   if (!view.Init(OpenAssets(o.assets), nullptr, ctx.glContext(), error)) return false;
   plat::render::Image image;
-  const bool ok = plat::render::RenderImage(view, session.scene(), w, h, image, error) &&
+  // The picture the player would see, the runner's buttons, hint and banner on it.
+  const bool ok = DrawPlayerView(view, session, w, h, "", NextLevelTitle(o.assets, o.level), image, error) &&
                   plat::render::WritePng(path, image, error);
   view.Shutdown();
   return ok;

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/guide_ui.h"
 #include "app/input_script.h"
 #include "app/live_reload.h"
 #include "app/session.h"
 #include "app/thumbnails.h"
 #include "app/touch_ui.h"
 #include "app/window.h"
+#include "app/window_audio.h"
 #include "platform/core/worker.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/scene_view.h"
@@ -69,6 +71,11 @@ class WindowGame {
   void SaveShot(int width, int height, int64_t frame);
   void HandleLifecycle(const SDL_Event& e);
   void LetGo();
+  // Esc and the back key: close what is open, and quit from the level only
+  // when pressed twice.
+  void Back();
+  // The level after this one in the menu's order, and its title.
+  void FindNextLevel();
   bool suspended() const { return background_ || unfocused_; }
 
   RunOptions o_;
@@ -81,6 +88,10 @@ class WindowGame {
   LevelMenu menu_;
   Thumbnails thumbs_;
   TouchButton held_ = TouchButton::kNone;
+  WindowAudio audio_;
+  BannerButton bannerHeld_ = BannerButton::kNone;
+  double quitArmedUntil_ = -1.0;  // a second back before this quits
+  std::string nextLevel_, nextTitle_;
   // Live reload: the files the level came from, and the error of the last
   // load that failed (shown until a load works).
   LevelWatch watch_;

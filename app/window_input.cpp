@@ -38,6 +38,11 @@ void WindowGame::PointerDown(const Vec2& p) {
     return;
   }
   if ((held_ = HitTouchButton(p, screen)) != TouchButton::kNone) return;
+  if (session_->guide().bannerVisible()) {
+    // Under the banner the level only plays its finale out.
+    bannerHeld_ = HitBanner(p, screen, BannerOnTop(session_->guide()));
+    return;
+  }
   plat::render::Rect track = plat::render::SliderTrack(screen);
   track.x0 -= 30.0f; track.x1 += 30.0f; track.y0 -= 30.0f; track.y1 += 30.0f;
   plat::Slider* slider = nullptr;
@@ -104,18 +109,32 @@ void WindowGame::PointerUp(const Vec2& p) {
   if (menu_.visible()) {
     const int row = menu_.Up(p);
     if (row == LevelMenu::kClose) {
+      audio_.MenuClosed();
       menu_.Hide();
     } else if (row >= 0 && Open(menu_.levels()[static_cast<size_t>(row)].name)) {
+      audio_.Click();
       menu_.Hide();
       paused_ = false;  // a level picked is a level to play
     }
     return;
   }
+  if (bannerHeld_ != BannerButton::kNone) {
+    const BannerButton b = bannerHeld_;
+    bannerHeld_ = BannerButton::kNone;
+    if (HitBanner(p, session_->scene().settings().screenSize, BannerOnTop(session_->guide())) != b) return;
+    if (b == BannerButton::kAgain) Open(o_.level);
+    if (b == BannerButton::kNext) Open(nextLevel_);
+    paused_ = false;
+    return;
+  }
+  if (session_->guide().bannerVisible() && held_ == TouchButton::kNone) return;
   if (held_ != TouchButton::kNone) {
     // A button acts when the finger lifts on it, so sliding off cancels.
     const TouchButton b = held_;
     held_ = TouchButton::kNone;
     if (HitTouchButton(p, session_->scene().settings().screenSize) != b) return;
+    if (b != TouchButton::kMenu) audio_.Click();
+    if (b == TouchButton::kMute) audio_.ToggleMute();
     if (b == TouchButton::kMenu) ShowMenu();
     if (b == TouchButton::kPause) paused_ = !paused_;
     if (b == TouchButton::kRestart) Open(o_.level);
@@ -147,17 +166,7 @@ void WindowGame::HandleKey(const SDL_KeyboardEvent& k, bool down) {
   if (!down || k.repeat) return;
   switch (key) {
     case SDLK_ESCAPE:
-      // Not in a browser: there Esc leaves fullscreen, and a page cannot
-      // close itself anyway.
-#ifndef __EMSCRIPTEN__
-      quit_ = true;
-#endif
-      break;
-    case SDLK_AC_BACK:
-      // The phone's back key: to the menu, and from the menu back to the level.
-      if (menu_.visible()) menu_.Hide();
-      else ShowMenu();
-      break;
+    case SDLK_AC_BACK: Back(); break;
     case SDLK_F5: Reload(); break;
     case SDLK_r: Open(o_.level); break;
     case SDLK_p: paused_ = !paused_; break;
@@ -209,7 +218,7 @@ void WindowGame::HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT: HandleLifecycle(e); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      // Esc always quits; other keys belong to a debug window while it types.
+      // Esc always reaches the game; other keys belong to a debug window while it types.
       if (ui.WantsKeyboard() && e.key.keysym.sym != SDLK_ESCAPE) break;
       HandleKey(e.key, e.type == SDL_KEYDOWN);
       break;

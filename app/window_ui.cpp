@@ -15,10 +15,13 @@ void WindowGame::TouchUi() {
   const Vec2 screen = session_->scene().settings().screenSize;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   const plat::render::ScreenMap map = plat::render::MapScreen(screen, display.x, display.y);
-  if (menu_.visible())
+  if (menu_.visible()) {
     menu_.Draw(map, screen, view_.overlay().uiFont(), [this](size_t i) { return thumbs_.Get(i); });
-  else
-    DrawTouchButtons(map, screen, paused_, held_);
+  } else {
+    DrawGuide(map, screen, view_.overlay().uiFont(), session_->guide(), nextTitle_, bannerHeld_);
+    if (paused_ && session_->runtime().fault().empty()) DrawPausePanel(map, screen, view_.overlay().uiFont());
+    DrawTouchButtons(map, screen, paused_, held_, audio_.muted());
+  }
   if (loadError_.empty()) return;
   // The loader's one line, wrapped to the screen, over whatever plays on.
   ImDrawList* fg = ImGui::GetForegroundDrawList();
@@ -35,7 +38,7 @@ void WindowGame::DebugUi() {
   TouchUi();
   ImDrawList* fg = ImGui::GetForegroundDrawList();
   std::string banner;
-  if (paused_) banner = "PAUSED   N: one step   P: go on";
+  if (paused_ && !menu_.visible()) banner = "PAUSED   tap the play button (or P) to go on   N: one step";
   else if (unfocused_) banner = "PAUSED while the window is not focused";
   if (!session_->runtime().fault().empty())
     banner = "STOPPED: " + session_->runtime().fault() + "   R: restart";

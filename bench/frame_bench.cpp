@@ -2,19 +2,23 @@
 // machine has (Mesa's llvmpipe on CI and on machines with no GPU).
 //
 //   build/frame_bench [--level NAME] [--assets DIR] [--script FILE] [--seconds S]
-//                     [--benchmark_filter=...] [--benchmark_repetitions=N]
+//                     [--sound] [--benchmark_filter=...] [--benchmark_repetitions=N]
 //
 // BM_Frame plays the level once from its start, 300 frames, whatever S says,
 // as the window does: each frame's picture drawn while the next step runs
 // on a worker thread. BM_InTurn plays it the same with the step and the
 // drawing one after the other on one thread. BM_DrawTen draws ten frames,
-// a fixed amount of work to count instructions of. The other benchmarks run
+// a fixed amount of work to count instructions of. BM_Mix mixes one device
+// buffer of sound with every voice playing. The other benchmarks run
 // for at least S seconds (default 3; the frame loop alone for two thirds of
 // that). On a shared machine, several repetitions and their best say more
 // than one long run.
 //
 // The motorcycle level with its launch script unless told otherwise; a level
-// without a script plays with no input.
+// without a script plays with no input. With --sound the level is heard as
+// in the window: its sounds go to SDL's audio device (SDL_AUDIODRIVER=dummy
+// pulls the mix at the device's pace with no loudspeaker), to compare with
+// the same run without.
 //
 // "Time" is wall time per frame and "CPU" the whole process's CPU time per
 // frame: llvmpipe draws on worker threads, so the main thread alone would
@@ -38,6 +42,8 @@
 #include <vector>
 
 #include "app/asset_files.h"
+#include "app/game_audio.h"
+#include "platform/audio/mixer.h"
 #include "app/input_script.h"
 #include "app/session.h"
 #include "platform/render/capture.h"
@@ -55,6 +61,7 @@ struct Choice {
   std::string assets;
   std::string level = "motorcycle";
   std::string script;  // a file; empty with the default level means its launch script
+  bool sound = false;
 };
 Choice& TheChoice() {
   static Choice choice;
@@ -69,9 +76,18 @@ struct Rig {
   game::InputScript script;
   plat::RawInput raw;
   bool ok = false;
+  std::unique_ptr<game::GameAudio> audio;
 
   Rig() {
     std::string error;
+    if (TheChoice().sound) {
+      audio = std::make_unique<game::GameAudio>();
+      std::string why;
+      if (!audio->Load(TheChoice().assets, why) || !audio->OpenDevice(why))
+        std::fprintf(stderr, "frame_bench: no sound: %s\n", why.c_str());
+      else
+        std::fprintf(stderr, "frame_bench: sound on %s\n", audio->deviceDescription().c_str());
+    }
     plat::render::ContextOptions co;
     co.width = kWidth;
     co.height = kHeight;
@@ -84,6 +100,7 @@ struct Rig {
   }
   ~Rig() {
     session.reset();
+    audio.reset();
     target.Destroy();
     view.Shutdown();
   }
@@ -100,7 +117,9 @@ struct Rig {
     game::SessionOptions so;
     so.assets = c.assets;
     so.level = c.level;
-    return session->Open(so, error);
+    if (!session->Open(so, error)) return false;
+    if (audio) audio->Attach(*session);
+    return true;
   }
   // One game frame at 60 Hz; the level restarts every kCycle frames so the
   // run covers the ride, the launch and the flight alike.
@@ -111,6 +130,7 @@ struct Rig {
     }
     const int64_t f = session->scene().frameCount() + 1;
     session->runtime().Frame(script.Apply(f, raw, 1.0 / 60.0), raw);
+    if (audio) audio->AfterFrame();
   }
   void Draw() {
     target.Bind();
@@ -207,6 +227,24 @@ void BM_Simulate(benchmark::State& state) {
   Fps(state, t0);
 }
 
+// The mixer's cost of one device buffer (512 frames, 11.6 ms of sound)
+// with every voice sounding: the audio thread's whole share of a frame.
+void BM_Mix(benchmark::State& state) {
+  auto bank = std::make_shared<plat::audio::SoundBank>();
+  std::string error;
+  if (!bank->Load(*game::OpenAssets(TheChoice().assets), error)) return state.SkipWithError(error.c_str());
+  plat::audio::Mixer mixer(bank);
+  const int sea = bank->Find("sea");
+  std::vector<int16_t> out(2 * 512);
+  for (int i = 0; i < plat::audio::kVoices; ++i)
+    mixer.Play(sea, plat::audio::Group::kScene, 0.1f, 0.0f, 0.5f + 0.05f * static_cast<float>(i), true);
+  for (auto _ : state) {
+    mixer.Render(out.data(), 512);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["voices"] = mixer.playing();
+}
+
 }  // namespace
 
 
@@ -223,6 +261,8 @@ int main(int argc, char** argv) {
       c.assets = argv[++i];
     } else if (value && std::strcmp(argv[i], "--script") == 0) {
       c.script = argv[++i];
+    } else if (std::strcmp(argv[i], "--sound") == 0) {
+      c.sound = true;
     } else if (value && std::strcmp(argv[i], "--seconds") == 0) {
       seconds = std::atof(argv[++i]);
     } else {
@@ -245,6 +285,7 @@ int main(int argc, char** argv) {
   }
   timed(benchmark::RegisterBenchmark("BM_Draw", BM_Draw)->Arg(1)->Arg(2)->Arg(0), seconds);
   timed(benchmark::RegisterBenchmark("BM_Simulate", BM_Simulate), seconds * 2.0 / 3.0);
+  benchmark::RegisterBenchmark("BM_Mix", BM_Mix)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("BM_DrawTen", BM_DrawTen)
       ->Arg(1)
       ->Arg(2)

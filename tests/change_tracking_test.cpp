@@ -209,6 +209,66 @@ TEST(ChangeTracking, PhysicsFollowsEveryKindOfChangeToItsObjects) {
   }
 }
 
+TEST(ChangeTracking, BodyFieldsWrittenDirectlyReachTheSimulation) {
+  // A falling ball whose fields have stood unchanged for some steps, so
+  // only a look at the fields themselves can tell the world of the write.
+  struct Case {
+    const char* what;
+    std::function<void(plat::RigidBody& rb, plat::SphereCollider& ball)> change;
+    std::function<void(const Vec3& before, const Vec3& after, float radiusHitY)> check;
+  };
+  const Vec3 free = [] {
+    TestWorld w;
+    SceneObject* o = w.AddBody("Ball", nullptr, {0, 5, 0}, 1.0f);
+    w.Register(o);
+    w.Steps(10);
+    return o->Get<plat::RigidBody>()->velocity();
+  }();
+  const std::vector<Case> cases = {
+      {"gravity switched off", [](plat::RigidBody& rb, plat::SphereCollider&) { rb.useGravity = false; },
+       [](const Vec3& before, const Vec3& after, float) { EXPECT_FLOAT_EQ(after.y, before.y); }},
+      {"damping raised", [](plat::RigidBody& rb, plat::SphereCollider&) { rb.linearDamping = 0.9f; },
+       [&](const Vec3&, const Vec3& after, float) { EXPECT_GT(after.y, free.y + 0.2f); }},
+      {"mass raised, then a push", [](plat::RigidBody& rb, plat::SphereCollider&) { rb.mass = 4.0f; },
+       [](const Vec3&, const Vec3& after, float) { EXPECT_NEAR(after.x, 0.5f, 1e-4f); }},
+      {"radius grown", [](plat::RigidBody&, plat::SphereCollider& ball) { ball.radius = 1.0f; },
+       [](const Vec3&, const Vec3&, float hitY) { EXPECT_GT(hitY, 0.5f); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWorld w;
+    SceneObject* o = w.AddBody("Ball", nullptr, {0, 5, 0}, 1.0f);
+    auto& rb = *o->Get<plat::RigidBody>();
+    w.Register(o);
+    w.Steps(5);
+    const Vec3 before = rb.velocity();
+    c.change(rb, *o->Get<plat::SphereCollider>());
+    w.Steps(1);
+    rb.AddImpulse({2, 0, 0});
+    w.Steps(4);
+    // How far above the ball's centre a ray from above meets it.
+    plat::RaycastHit hit;
+    const Vec3 top = o->position() + Vec3{0, 10, 0};
+    const float hitY = w.scene.physics().Raycast(top, {0, -1, 0}, 100, hit) ? hit.point.y - o->position().y
+                                                                            : -1.0f;
+    c.check(before, rb.velocity(), hitY);
+  }
+  // Written, taken up, and written back as it first stood: the first value
+  // must reach the simulation again.
+  TestWorld w;
+  SceneObject* o = w.AddBody("Ball", nullptr, {0, 5, 0}, 1.0f);
+  auto& rb = *o->Get<plat::RigidBody>();
+  w.Register(o);
+  w.Steps(5);
+  rb.mass = 4.0f;
+  w.Steps(1);
+  rb.mass = 1.0f;
+  w.Steps(1);
+  rb.AddImpulse({2, 0, 0});
+  w.Steps(1);
+  EXPECT_NEAR(rb.velocity().x, 2.0f, 1e-4f);
+}
+
 TEST(ChangeTracking, ATriggerOnAFallingBodyMovesWithIt) {
   // The body writes its own pose back each step; its solid collider is part
   // of the body, but a trigger on the same object stands alone in Bullet and

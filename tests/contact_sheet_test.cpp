@@ -43,6 +43,43 @@ TEST(Catalogue, EveryLevelOpensWithItsScriptsAndItsMainCharacterInView) {
   }
 }
 
+// On every frame a contact sheet draws, the main character is on screen and
+// nothing of the runner's UI sits over it: no round button, hint, cue or
+// banner (the stick is drawn only under a finger).
+TEST(Catalogue, NoButtonHintOrBannerCoversTheMainCharacterOnAnyListedFrame) {
+  const std::string assets = game::DefaultAssetsDir();
+  std::vector<game::CatalogueEntry> entries;
+  std::string error;
+  ASSERT_TRUE(game::LoadCatalogue(assets, entries, error)) << error;
+  for (const game::CatalogueEntry& e : entries)
+    for (const auto& [script, frames] : e.scripts) {
+      game::InputScript input;
+      ASSERT_TRUE(input.LoadAsset(assets, script, error)) << error;
+      game::LevelSession session;
+      game::SessionOptions so;
+      so.assets = assets;
+      so.level = e.name;
+      ASSERT_TRUE(session.Open(so, error)) << error;
+      plat::RawInput raw;
+      for (int64_t want : frames) {
+        while (session.scene().frameCount() < want) {
+          const int64_t f = session.scene().frameCount() + 1;
+          const double dt = input.Apply(f, raw, 1.0 / 60.0);
+          session.runtime().Frame(dt, raw);
+          session.guide().AfterFrame(raw, dt);
+        }
+        plat::Vec2 at;
+        std::string why;
+        // Off screen is allowed once the level has moved on (a thrown
+        // rider, a removed ship); the start is checked above.
+        if (!game::FocusOnScreen(session.scene(), e.focus, at, why)) continue;
+        const std::string over = game::UiCovering(session.scene(), session.guide(), at, nullptr);
+        EXPECT_EQ(over, "") << e.name << " " << script << " frame " << want << ": " << e.focus << " at ("
+                            << at.x << ", " << at.y << ") is under " << over;
+      }
+    }
+}
+
 TEST(Catalogue, ABadEntrySaysWhereAndAMissingFileIsEmpty) {
   const std::string dir = ::testing::TempDir() + "catalogue";
   std::filesystem::create_directories(dir);

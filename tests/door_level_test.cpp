@@ -97,21 +97,21 @@ TEST(DoorLevel, TapInTimeCrashesTheBikeIntoTheCrowdAndEndsOnTheDance) {
   EXPECT_EQ(p.NotedAt("view cam2"), Steps{281});
   EXPECT_FALSE(p.Find("Bike/Exhaust")->activeSelf());
 
-  // The flung bike is in the slow-motion zone from step 286 to step 301:
-  // 0.4, then x0.9 a step to just under 0.1, and 1 again as it leaves, which
-  // is also the crash's 20th step.
-  for (int s = 1; s <= 285; ++s) ASSERT_EQ(p.At(s).timeScale, 1.0f) << "step " << s;
-  EXPECT_EQ(p.At(285).slow, 0);
+  // The bike rides into the slow-motion zone on its approach on step 275,
+  // six steps before the door: 0.4, then x0.9 a step; the flung bike leaves
+  // it on step 285 and time is 1 again.
+  for (int s = 1; s <= 274; ++s) ASSERT_EQ(p.At(s).timeScale, 1.0f) << "step " << s;
+  EXPECT_EQ(p.At(274).slow, 0);
   float want = 0.4f;
-  for (int s = 286; s <= 300; ++s) {
+  for (int s = 275; s <= 284; ++s) {
     EXPECT_EQ(p.At(s).slow, 1) << "step " << s;
     EXPECT_EQ(p.At(s).timeScale, want) << "step " << s;
     if (want > 0.1f) want *= 0.9f;
   }
-  EXPECT_EQ(p.At(301).slow, 0);
+  EXPECT_EQ(p.At(285).slow, 0);
   EXPECT_EQ(p.sp->count, 1);
-  for (int s = 301; s <= 420; ++s) ASSERT_EQ(p.At(s).timeScale, 1.0f) << "step " << s;
-  EXPECT_EQ(p.NotedAt("time scale 1"), Steps{301});
+  for (int s = 285; s <= 420; ++s) ASSERT_EQ(p.At(s).timeScale, 1.0f) << "step " << s;
+  EXPECT_EQ(p.NotedAt("time scale 1"), Steps{285});
 
   // One knock-down on step 297, four more (three of them by their group's
   // trigger) on step 300; each change shows on the next step. bcount counts
@@ -178,28 +178,32 @@ TEST(DoorLevel, HandsAndFeetStayOnTheirTargetsWhileTheyPose) {
 TEST(DoorLevel, TapTooEarlyOrTooLateAndTheBikeRidesOnLoopAfterLoop) {
   DoorPlay p("door_miss.txt");
   p.Frames(1000);
-  ASSERT_EQ(p.rows.size(), 833u);
+  ASSERT_EQ(p.rows.size(), 751u);
   // The early tap (after step 200) has the door closing again (-34) when the
   // bike reaches it on step 281; the late one (after step 479) opens it six
-  // steps after the bike's second pass began on step 473.
+  // steps after the bike's second pass began on step 473. The first pass
+  // rides through the slow-motion zone on steps 275-290, the only slow ones.
   EXPECT_EQ(p.At(201).door, 2);
   EXPECT_EQ(p.At(281).door, -34);
   EXPECT_EQ(p.At(297).door, 0);
   EXPECT_EQ(p.At(479).door, 0);
   EXPECT_EQ(p.At(480).door, 2);
   EXPECT_EQ(p.At(576).door, 0);
-  for (const Row& r : p.rows) {
+  for (size_t i = 0; i < p.rows.size(); ++i) {
+    const Row& r = p.rows[i];
+    const bool slow = i + 1 >= 275 && i + 1 <= 290;
     ASSERT_EQ(r.bike, 0);
     ASSERT_EQ(r.pcount, 0);
-    ASSERT_EQ(r.timeScale, 1.0f);
-    ASSERT_EQ(r.slow, 0);
+    ASSERT_EQ(r.timeScale == 1.0f, !slow) << "step " << i + 1;
+    ASSERT_EQ(r.slow, slow ? 1 : 0) << "step " << i + 1;
   }
+  EXPECT_EQ(p.sp->count, 1) << "once only";
   EXPECT_TRUE(p.Down().empty());
   EXPECT_TRUE(p.NotedAt("view cam2").empty());
   EXPECT_TRUE(p.NotedAt("spawned Hit from Hit").empty());
   // Back to the start of the line whenever it rode past z -8: three times.
   std::vector<int> wraps;
-  for (int s = 2; s <= 833; ++s)
+  for (int s = 2; s <= static_cast<int>(p.rows.size()); ++s)
     if (p.At(s).bikeZ > p.At(s - 1).bikeZ + 1.0f) wraps.push_back(s);
   EXPECT_EQ(wraps, (std::vector<int>{362, 554, 746}));
   EXPECT_EQ(p.bc->kens, 2);

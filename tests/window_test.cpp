@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "app/catalogue.h"
+#include "app/guide_ui.h"
 #include "app/runner.h"
 #include "app/session.h"
 #include "app/touch_ui.h"
@@ -59,6 +60,8 @@ float BikeZ(const game::WindowProbe& w) {
 // it is done (returns true) or the frame budget runs out.
 int Drive(game::RunOptions o, const std::function<bool(const game::WindowProbe&)>& step) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  // Tests play to no loudspeaker; the mixer runs all the same.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
   std::string windowError;
   int frames = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -161,20 +164,42 @@ TEST(TouchWindow, FingersRestartPauseOpenTheMenuAndStartAnotherLevel) {
           EXPECT_EQ(w.level, "hammer");
           EXPECT_FALSE(w.menuOpen);
           Key(SDLK_AC_BACK);
-          next("back");
+          next("back in the level");
         }
         break;
       case 7:
         if (wait == 2) {
-          EXPECT_TRUE(w.menuOpen) << "back goes to the menu";
-          Key(SDLK_AC_BACK);
-          next("back again");
+          EXPECT_FALSE(w.menuOpen) << "back in the level only asks for a second press";
+          EXPECT_EQ(w.level, "hammer");
+          Tap(game::TouchButtonCentre(game::TouchButton::kMenu, s), s);
+          next("menu tapped again");
         }
         break;
       case 8:
         if (wait == 2) {
-          EXPECT_FALSE(w.menuOpen) << "back from the menu returns to the level";
+          EXPECT_TRUE(w.menuOpen);
+          Key(SDLK_AC_BACK);
+          next("back in the menu");
+        }
+        break;
+      case 9:
+        if (wait == 2) {
+          EXPECT_FALSE(w.menuOpen) << "back closes the menu, and the level is there";
           EXPECT_EQ(w.level, "hammer");
+          Key(SDLK_ESCAPE);
+          next("Esc in the level");
+        }
+        break;
+      case 10:
+        if (wait == 2) {
+          EXPECT_EQ(w.level, "hammer") << "a press that closed the menu does not count toward quitting";
+          Key(SDLK_AC_BACK);
+          next("second press");
+        }
+        break;
+      case 11:
+        if (wait == 3) {
+          ADD_FAILURE() << "two presses in a row in the level should quit";
           return true;
         }
         break;
@@ -183,7 +208,104 @@ TEST(TouchWindow, FingersRestartPauseOpenTheMenuAndStartAnotherLevel) {
   });
   if (code == -1) GTEST_SKIP() << "no window can be opened here";
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(stage, 8) << "stopped after: " << (seen.empty() ? "nothing" : seen.back());
+  EXPECT_EQ(stage, 11) << "stopped after: " << (seen.empty() ? "nothing" : seen.back());
+}
+
+// An ending's banner in the window: back puts it away (the level plays on),
+// and its "Next level" opens the level after this one in the menu's order.
+TEST(TouchWindow, TheOutcomeBannerGoesWithBackAndLeadsToTheNextLevel) {
+  const std::string assets = game::DefaultAssetsDir();
+  std::string error;
+  const std::vector<game::CatalogueEntry> levels = game::MenuLevels(assets, error);
+  size_t at = 0;
+  while (at < levels.size() && levels[at].name != "banana_run") ++at;
+  ASSERT_LT(at + 1, levels.size());
+  // A tap to start him running, in long frames so the run ends soon.
+  const std::string script = testing::TempDir() + "/banner_run.txt";
+  std::ofstream(script) << "1 dt 0.1\n2 press\n3 release\n";
+  game::RunOptions o = Options(assets, "banana_run");
+  o.inputFile = script;
+  int stage = 0, wait = 0;
+  std::vector<std::string> seen;
+  auto next = [&](const std::string& what) {
+    seen.push_back(what);
+    ++stage;
+    wait = 0;
+  };
+  const int code = Drive(o, [&](const game::WindowProbe& w) -> bool {
+    const Vec2 s = w.screen;
+    game::GuideState& g = w.session->guide();
+    ++wait;
+    switch (stage) {
+      case 0:
+        if (g.bannerVisible()) {
+          EXPECT_EQ(g.OutcomeLine(), "done: Off he runs!");
+          Key(SDLK_AC_BACK);
+          next("back on the banner");
+        }
+        break;
+      case 1:
+        if (wait == 3) {
+          EXPECT_FALSE(g.bannerVisible()) << "back puts the banner away";
+          EXPECT_NE(g.outcome(), nullptr);
+          EXPECT_EQ(w.level, "banana_run") << "and does not quit or leave";
+          Tap(game::TouchButtonCentre(game::TouchButton::kRestart, s), s);
+          next("restart");
+        }
+        break;
+      case 2:
+        if (wait > 2 && g.bannerVisible()) {
+          const plat::render::Rect r = game::BannerButtonRect(game::BannerButton::kNext, s, game::BannerOnTop(g));
+          Tap({0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1)}, s);
+          next("next level");
+        }
+        break;
+      case 3:
+        if (wait == 3) {
+          EXPECT_EQ(w.level, levels[at + 1].name);
+          EXPECT_FALSE(w.session->guide().bannerVisible());
+          return true;
+        }
+        break;
+    }
+    return false;
+  });
+  if (code == -1) GTEST_SKIP() << "no window can be opened here";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(stage, 3) << "stopped after: " << (seen.empty() ? "nothing" : seen.back());
+}
+
+// The mute button mutes at a tap, and the window opens muted the next time;
+// another tap brings the sound back, and that is remembered too.
+TEST(TouchWindow, TheMuteButtonIsRememberedBetweenRuns) {
+  const std::string prefs = ::testing::TempDir() + "prefs_" + std::to_string(getpid());
+  std::filesystem::remove_all(prefs);
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", prefs.c_str(), 1);
+  const std::string assets = game::DefaultAssetsDir();
+  const struct {
+    bool startsMuted, tap;
+  } runs[] = {{false, true}, {true, true}, {false, false}};
+  for (const auto& run : runs) {
+    int wait = 0;
+    const int code = Drive(Options(assets, "motorcycle"), [&](const game::WindowProbe& w) -> bool {
+      ++wait;
+      if (wait == 2) {
+        EXPECT_EQ(w.muted, run.startsMuted);
+        if (run.tap) Tap(game::TouchButtonCentre(game::TouchButton::kMute, w.screen), w.screen);
+      }
+      if (wait < 4) return false;
+      EXPECT_FALSE(w.paused) << "the mute button paused the level";
+      EXPECT_EQ(w.muted, run.startsMuted != run.tap);
+      return true;
+    });
+    if (code == -1) GTEST_SKIP() << "no window can be opened here";
+    EXPECT_EQ(code, 0);
+  }
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  std::filesystem::remove_all(prefs);
 }
 
 TEST(LevelMenu, ADragScrollsWithoutPickingAndATapPicksItsRow) {
@@ -347,6 +469,10 @@ TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
         case 1:
           if (wait == 1) {
             EXPECT_TRUE(w.suspended) << a.what;
+            // In the background the sound stops with the level.
+            if (a.leave == SDL_APP_DIDENTERBACKGROUND) {
+              EXPECT_FALSE(w.soundRunning);
+            }
             steps = scene.stepCount();
             frames = scene.frameCount();
           }
@@ -363,6 +489,7 @@ TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
           break;
         case 2:
           EXPECT_FALSE(w.suspended) << a.what;
+          EXPECT_TRUE(w.soundRunning) << a.what << ": the sound did not come back";
           EXPECT_EQ(w.lowMemoryFrees, 1) << a.what;
           EXPECT_EQ(scene.frameCount(), frames + 1) << a.what << ": one frame played since coming back";
           EXPECT_LT(w.lastRealDt, 0.3) << a.what << ": the time away was played";

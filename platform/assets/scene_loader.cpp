@@ -42,7 +42,8 @@ bool SceneLoader::LoadLevelText(const std::string& name, const std::string& text
     if (!ParseAssetJson(text, label, doc, error)) return false;
     const At top{label, "", ""};
     if (!doc.is_object()) Fail(top, "expected an object, got " + DescribeJson(doc));
-    CheckKeys(doc, {"sky", "objects"}, top);
+    // hint, endings and cues are for the player, read by the runner.
+    CheckKeys(doc, {"sky", "objects", "hint", "endings", "cues"}, top);
 
     Build build(*this, scene);
     Build::Scope& scope = *build.NewScope(label);

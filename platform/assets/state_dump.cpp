@@ -102,7 +102,8 @@ json DumpComponent(Component& c) {
 
 json DumpObject(SceneObject& o) {
   json components = json::array();
-  for (const auto& c : o.components()) components.push_back(DumpComponent(*c));
+  for (const auto& c : o.components())
+    if (!c->IsPresentation()) components.push_back(DumpComponent(*c));
   return {{"path", PathOf(o)},
           {"name", o.name()},
           {"tag", o.tag()},

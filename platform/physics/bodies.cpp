@@ -192,6 +192,7 @@ void BulletWorld::Teleport(BodyRec& b, const SceneObject& o) {
   b.lastPos = o.position();
   b.lastRot = o.rotation();
   b.wroteBack = false;  // the next write-back is never skipped
+  unwritten_.push_back(&b);
   if (!b.kinematic) b.body->activate(true);
 }
 

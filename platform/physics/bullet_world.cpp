@@ -25,8 +25,8 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : gravity_(ToBt(settin
   dispatcher_ = std::make_unique<TriggerDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                     solver_.get(), config_.get());
+  world_ = std::make_unique<StepWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                       config_.get());
   world_->setGravity(gravity_);
   // Pairs and manifolds are handled sorted by object, not in the pair
   // cache's hash order, which depends on the cache's whole history.
@@ -148,10 +148,34 @@ void BulletWorld::Step(float dt, std::vector<TriggerEvent>& events) {
 void BulletWorld::WriteBack() {
   if (linksChanged_) {
     for (auto& b : bodies_) b->quiet = Quiet(*b);
-    linksChanged_ = false;
+  }
+  if (linksChanged_ || reparented_) {
+    withParent_.clear();
+    for (auto& b : bodies_) {
+      b->root = !b->object->parent();
+      if (!b->root) withParent_.push_back(b.get());
+    }
+    linksChanged_ = reparented_ = false;
   }
   // Hierarchy order: a parent's pose is final before its children's
-  // world poses are turned into local ones.
+  // world poses are turned into local ones. Registration order is one.
+  visit_.clear();
+  bool few = world_->TakeAwake(visit_);
+  if (few) {
+    visit_.insert(visit_.end(), withParent_.begin(), withParent_.end());
+    visit_.insert(visit_.end(), unwritten_.begin(), unwritten_.end());
+    few = visit_.size() * 4 <= bodies_.size();
+  }
+  unwritten_.clear();
+  if (few) {
+    // Any other body is a root Bullet left where it was last written: the
+    // pass over every body would skip it too.
+    std::sort(visit_.begin(), visit_.end(),
+              [](const BodyRec* x, const BodyRec* y) { return x->serial < y->serial; });
+    visit_.erase(std::unique(visit_.begin(), visit_.end()), visit_.end());
+    for (BodyRec* b : visit_) WriteBackBody(*b);
+    return;
+  }
   for (size_t i = 0; i < bodies_.size(); ++i) {
     // Bullet's pose and the object ahead, and nearer still the object's
     // link to this world, which the pose change reads.
@@ -159,27 +183,30 @@ void BulletWorld::WriteBack() {
       __builtin_prefetch(&r.body->getWorldTransform());
       return static_cast<const void*>(r.object);
     });
-    BodyRec* b = bodies_[i].get();
-    if (!b->inWorld || b->kinematic) continue;
-    SceneObject& o = *b->object;
-    const btTransform& t = b->body->getWorldTransform();
-    // A root whose body has not moved (asleep, say) would be given exactly
-    // the pose it has; a child's could round differently, so it always is.
-    // The object is where the body was last put or left: the sync before
-    // the step saw to that.
-    const bool root = !o.parent();
-    if (root && b->wroteBack && t == b->written) continue;
-    b->written = t;
-    b->wroteBack = true;
-    writingBack_ = b;
-    const Vec3 p = FromBt(t.getOrigin());
-    const Quat q = Normalize(FromBt(t.getRotation()));
-    o.SetWorldPose(p, q);
-    writingBack_ = nullptr;
-    // A root's world pose is the local one just set.
-    b->lastPos = root ? p : o.position();
-    b->lastRot = root ? q : o.rotation();
+    WriteBackBody(*bodies_[i]);
   }
+}
+
+void BulletWorld::WriteBackBody(BodyRec& b) {
+  if (!b.inWorld || b.kinematic) return;
+  SceneObject& o = *b.object;
+  const btTransform& t = b.body->getWorldTransform();
+  // A root whose body has not moved (asleep, say) would be given exactly
+  // the pose it has; a child's could round differently, so it always is.
+  // The object is where the body was last put or left: the sync before
+  // the step saw to that.
+  const bool root = !o.parent();
+  if (root && b.wroteBack && t == b.written) return;
+  b.written = t;
+  b.wroteBack = true;
+  writingBack_ = &b;
+  const Vec3 p = FromBt(t.getOrigin());
+  const Quat q = Normalize(FromBt(t.getRotation()));
+  o.SetWorldPose(p, q);
+  writingBack_ = nullptr;
+  // A root's world pose is the local one just set.
+  b.lastPos = root ? p : o.position();
+  b.lastRot = root ? q : o.rotation();
 }
 
 // Whether writing `b`'s pose back can leave the world's records alone.
@@ -189,6 +216,23 @@ bool BulletWorld::Quiet(const BodyRec& b) const {
   for (const ColliderRec* c : link->colliders)
     if (c->owner != &b || c->place != ColliderRec::kChild) return false;
   return true;
+}
+
+void StepWorld::synchronizeMotionStates() {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isActive() && !body->isStaticOrKinematicObject())
+      awake_.push_back(static_cast<BodyRec*>(body->getUserPointer()));
+  }
+  stepped_ = true;
+}
+
+bool StepWorld::TakeAwake(std::vector<BodyRec*>& out) {
+  const bool stepped = stepped_;
+  out.insert(out.end(), awake_.begin(), awake_.end());
+  awake_.clear();
+  stepped_ = false;
+  return stepped;
 }
 
 }  // namespace plat::bullet

@@ -78,6 +78,7 @@ struct ColliderRec {
   std::unique_ptr<btCollisionObject> standalone;  // for kTrigger and kStatic
   btTransform childPose = btTransform::getIdentity();  // kChild: relative to the owner
   int childIndex = -1;
+  uint32_t watch = 0;  // index in the world's field watch
 };
 
 struct BodyRec {
@@ -109,6 +110,28 @@ struct BodyRec {
   std::vector<ColliderRec*> children;  // compound child order
   bool direct = false;  // the single child's shape is the body's shape, unwrapped
   bool dirty = true;  // shape needs rebuilding
+  bool root = true;   // its object has no parent, as last synced
+  uint32_t watch = 0;  // index in the world's field watch
+};
+
+// The plain fields the check before each step compares, bit for bit, as
+// they stood when they last matched what was applied: while they still
+// stand so, the record has nothing to sync. Kept densely in registration
+// order, so the check reads these and the components alone.
+struct FieldBits {
+  uint32_t v[6] = {};
+  uint32_t flags = 0;  // 0 until taken: never matches
+};
+
+struct BodyWatch {
+  const RigidBody* comp = nullptr;
+  FieldBits bits;
+};
+
+struct ColliderWatch {
+  const Collider* comp = nullptr;
+  ShapeDims::Kind kind = ShapeDims::kBox;
+  FieldBits bits;
 };
 
 struct JointRec {
@@ -137,6 +160,24 @@ namespace bullet {
 // rather than every contact in the world. Which side responds is fixed while
 // an object is in the world (flags change only out of it), so a manifold
 // keeps its kind from creation to release.
+// Bullet's world, telling after each step which bodies that step can have
+// moved: Bullet moves only the bodies awake while it steps, and a body it
+// moved is still awake when the step ends (one falls asleep only as the next
+// step begins). Its walk over the bodies at the end of a step, which without
+// motion states only looks, is where they are noted.
+class StepWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void synchronizeMotionStates() override;
+  // The awake physical bodies since the last call, in no particular order;
+  // false when no step has ended since.
+  bool TakeAwake(std::vector<BodyRec*>& out);
+
+ private:
+  std::vector<BodyRec*> awake_;
+  bool stepped_ = false;
+};
+
 class TriggerDispatcher final : public btCollisionDispatcher {
  public:
   using btCollisionDispatcher::btCollisionDispatcher;
@@ -171,6 +212,7 @@ class BulletWorld final : public PhysicsWorld {
   void Step(float dt, std::vector<TriggerEvent>& events) override;
   bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                RaycastHit& hit) override;
+  void CollectImpacts(float minImpulse, std::vector<ContactImpact>& out) override;  // impacts.cpp
 
  private:
   struct Pair {
@@ -209,6 +251,7 @@ class BulletWorld final : public PhysicsWorld {
   static bool BodyFieldsChanged(const BodyRec& b);
   void Sync();
   void Reconcile(uint32_t first, uint32_t last);
+  void CheckFields();
   static btTransform WorldPose(const ColliderRec& c);
   static btTransform RelativePose(const ColliderRec& c, const BodyRec& b);
   void SyncCollider(ColliderRec& c);
@@ -221,6 +264,7 @@ class BulletWorld final : public PhysicsWorld {
 
   // --- after the step (bullet_world.cpp, triggers.cpp)
   void WriteBack();
+  void WriteBackBody(BodyRec& b);
   bool Quiet(const BodyRec& b) const;
   void EndPairsOfDestroyed(std::vector<TriggerEvent>& events) override;
   void CollectTriggers(std::vector<TriggerEvent>& events);
@@ -269,7 +313,7 @@ class BulletWorld final : public PhysicsWorld {
   std::unique_ptr<TriggerDispatcher> dispatcher_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<StepWorld> world_;
 
   // Registration order throughout: it is the order of every pass.
   std::vector<std::unique_ptr<BodyRec>> bodies_;
@@ -285,6 +329,16 @@ class BulletWorld final : public PhysicsWorld {
   std::vector<ColliderRec*> dirtyColliders_;
   std::vector<BodyRec*> dirtyBodies_;
   std::vector<JointRec*> pendingJoints_;  // while trees join: links not formed yet
+  // Write-back visits only what may need it when few do: the bodies the
+  // step left awake, those under a parent (always written) and those put
+  // somewhere since their last write-back.
+  std::vector<BodyWatch> bodyWatch_;  // as bodies_
+  std::vector<ColliderWatch> colliderWatch_;  // as colliders_
+  bool watchStale_ = true;  // records came or went: build the watch again
+  std::vector<BodyRec*> withParent_;  // in registration order
+  std::vector<BodyRec*> unwritten_;
+  std::vector<BodyRec*> visit_;
+  bool reparented_ = false;  // a body's object gained or lost its parent
   BodyRec* writingBack_ = nullptr;
   bool linksChanged_ = true;  // a link or a collider's place changed: judge Quiet again
   uint32_t nextSerial_ = 1;

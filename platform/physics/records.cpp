@@ -71,6 +71,7 @@ void BulletWorld::RegisterBody(RigidBody& rb, uint32_t batch) {
   bodyOf_[&rb] = b.get();
   LinkOf(rb.object()).bodies.push_back(b.get());
   linksChanged_ = true;
+  watchStale_ = true;
   MarkBody(b.get());
   bodies_.push_back(std::move(b));
 }
@@ -100,6 +101,7 @@ void BulletWorld::RegisterCollider(Collider& c, uint32_t batch) {
   colliderOf_[&c] = r.get();
   LinkOf(c.object()).colliders.push_back(r.get());
   linksChanged_ = true;
+  watchStale_ = true;
   MarkCollider(r.get());
   colliders_.push_back(std::move(r));
 }
@@ -145,6 +147,7 @@ void BulletWorld::Drop(Pred gone) {
     }
   }
   if (deadBodies.empty() && deadColliders.empty()) return;
+  watchStale_ = true;
   // No queue or shape keeps a pointer to a record about to go.
   dirtyColliders_.erase(std::remove_if(dirtyColliders_.begin(), dirtyColliders_.end(),
                                        [&](ColliderRec* c) { return deadColliders.count(c) != 0; }),
@@ -152,6 +155,9 @@ void BulletWorld::Drop(Pred gone) {
   dirtyBodies_.erase(std::remove_if(dirtyBodies_.begin(), dirtyBodies_.end(),
                                     [&](BodyRec* b) { return deadBodies.count(b) != 0; }),
                      dirtyBodies_.end());
+  unwritten_.erase(std::remove_if(unwritten_.begin(), unwritten_.end(),
+                                  [&](BodyRec* b) { return deadBodies.count(b) != 0; }),
+                   unwritten_.end());
   colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
                                   [&](const std::unique_ptr<ColliderRec>& c) {
                                     if (!deadColliders.count(c.get())) return false;

@@ -1,9 +1,71 @@
 // Reconciling the records with the scene before each step: what changed
 // is synced, in registration order, batch by batch.
 
+#include <cstring>
+
 #include "platform/physics/bullet_world.h"
 
 namespace plat::bullet {
+
+namespace {
+
+constexpr uint32_t kTaken = 0x80000000u;
+
+inline uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Nonzero where the body's fields differ from `w`, or `w` was not taken.
+inline uint32_t Differs(const RigidBody& rb, const FieldBits& w) {
+  const uint32_t flags = kTaken | (rb.useGravity ? 1u : 0u) | (rb.isKinematic() ? 2u : 0u);
+  return (Bits(rb.mass) ^ w.v[0]) | (Bits(rb.linearDamping) ^ w.v[1]) |
+         (Bits(rb.angularDamping) ^ w.v[2]) | (flags ^ w.flags);
+}
+
+inline void Take(const RigidBody& rb, FieldBits& w) {
+  w.v[0] = Bits(rb.mass);
+  w.v[1] = Bits(rb.linearDamping);
+  w.v[2] = Bits(rb.angularDamping);
+  w.flags = kTaken | (rb.useGravity ? 1u : 0u) | (rb.isKinematic() ? 2u : 0u);
+}
+
+// The fields of a collider's kind beyond its centre, as bits.
+inline void KindBits(const Collider& c, ShapeDims::Kind kind, uint32_t out[3]) {
+  switch (kind) {
+    case ShapeDims::kBox: {
+      const Vec3& s = static_cast<const BoxCollider&>(c).size;
+      out[0] = Bits(s.x), out[1] = Bits(s.y), out[2] = Bits(s.z);
+      return;
+    }
+    case ShapeDims::kSphere:
+      out[0] = Bits(static_cast<const SphereCollider&>(c).radius), out[1] = out[2] = 0;
+      return;
+    case ShapeDims::kCapsule: {
+      const auto& cap = static_cast<const CapsuleCollider&>(c);
+      out[0] = Bits(cap.radius), out[1] = Bits(cap.height);
+      out[2] = static_cast<uint32_t>(cap.direction);
+      return;
+    }
+  }
+}
+
+inline uint32_t Differs(const Collider& c, ShapeDims::Kind kind, const FieldBits& w) {
+  uint32_t k[3] = {};
+  KindBits(c, kind, k);
+  const uint32_t flags = kTaken | (c.isTrigger() ? 1u : 0u);
+  return (Bits(c.center.x) ^ w.v[0]) | (Bits(c.center.y) ^ w.v[1]) | (Bits(c.center.z) ^ w.v[2]) |
+         (k[0] ^ w.v[3]) | (k[1] ^ w.v[4]) | (k[2] ^ w.v[5]) | (flags ^ w.flags);
+}
+
+inline void Take(const Collider& c, ShapeDims::Kind kind, FieldBits& w) {
+  w.v[0] = Bits(c.center.x), w.v[1] = Bits(c.center.y), w.v[2] = Bits(c.center.z);
+  KindBits(c, kind, w.v + 3);
+  w.flags = kTaken | (c.isTrigger() ? 1u : 0u);
+}
+
+}  // namespace
 
 ColliderFields BulletWorld::FieldsOf(const ColliderRec& r) {
   ColliderFields f;
@@ -45,18 +107,56 @@ void BulletWorld::Sync() {
 // registration order, then the joints. Records that changed nothing Bullet
 // knows of are not visited; visiting them would make no call, or calls
 // that set what is already set.
-void BulletWorld::Reconcile(uint32_t first, uint32_t last) {
-  // Fields are written directly by behaviours and the inspector.
-  for (size_t i = 0; i < bodies_.size(); ++i) {
-    Ahead(bodies_, i, [](const BodyRec& r) { return static_cast<const void*>(r.comp); });
+// Fields are written directly by behaviours and the inspector, so every
+// record's are looked at before each step. A record whose fields stand bit
+// for bit as they did when they last matched what was applied cannot have
+// changed; only the others are compared against what was applied.
+void BulletWorld::CheckFields() {
+  if (watchStale_) {
+    bodyWatch_.assign(bodies_.size(), BodyWatch{});
+    for (size_t i = 0; i < bodies_.size(); ++i) {
+      bodyWatch_[i].comp = bodies_[i]->comp;
+      bodies_[i]->watch = static_cast<uint32_t>(i);
+    }
+    colliderWatch_.assign(colliders_.size(), ColliderWatch{});
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+      colliderWatch_[i].comp = colliders_[i]->comp;
+      colliderWatch_[i].kind = colliders_[i]->kind;
+      colliders_[i]->watch = static_cast<uint32_t>(i);
+    }
+    watchStale_ = false;
+  }
+  constexpr size_t kAhead = 8;
+  const size_t nb = bodyWatch_.size();
+  for (size_t i = 0; i < nb; ++i) {
+    if (i + kAhead < nb) __builtin_prefetch(bodyWatch_[i + kAhead].comp);
+    BodyWatch& w = bodyWatch_[i];
+    if (!Differs(*w.comp, w.bits)) continue;
     BodyRec* b = bodies_[i].get();
-    if (!b->queued && BodyFieldsChanged(*b)) MarkBody(b);
+    if (b->queued) continue;
+    if (BodyFieldsChanged(*b)) {
+      MarkBody(b);
+    } else {
+      Take(*w.comp, w.bits);
+    }
   }
-  for (size_t i = 0; i < colliders_.size(); ++i) {
-    Ahead(colliders_, i, [](const ColliderRec& r) { return static_cast<const void*>(r.comp); });
+  const size_t nc = colliderWatch_.size();
+  for (size_t i = 0; i < nc; ++i) {
+    if (i + kAhead < nc) __builtin_prefetch(colliderWatch_[i + kAhead].comp);
+    ColliderWatch& w = colliderWatch_[i];
+    if (!Differs(*w.comp, w.kind, w.bits)) continue;
     ColliderRec* c = colliders_[i].get();
-    if (!c->queued && !(FieldsOf(*c) == c->fields)) MarkCollider(c);
+    if (c->queued) continue;
+    if (!(FieldsOf(*c) == c->fields)) {
+      MarkCollider(c);
+    } else {
+      Take(*w.comp, w.kind, w.bits);
+    }
   }
+}
+
+void BulletWorld::Reconcile(uint32_t first, uint32_t last) {
+  CheckFields();
 
   auto bySerial = [](const auto* x, const auto* y) { return x->serial < y->serial; };
   std::sort(dirtyColliders_.begin(), dirtyColliders_.end(), bySerial);
@@ -120,6 +220,7 @@ btTransform BulletWorld::RelativePose(const ColliderRec& c, const BodyRec& b) {
 }
 
 void BulletWorld::SyncCollider(ColliderRec& c) {
+  colliderWatch_[c.watch].bits.flags = 0;  // what was applied may change
   ColliderRec::Place want = ColliderRec::kOut;
   BodyRec* owner = nullptr;
   bool rebuild = false;
@@ -178,7 +279,10 @@ void BulletWorld::SyncCollider(ColliderRec& c) {
 }
 
 void BulletWorld::SyncBody(BodyRec& b) {
+  bodyWatch_[b.watch].bits.flags = 0;  // what was applied may change
   (void)b.comp->object().position();  // fresh caches, as for colliders
+  // A change of parent reaches the body's object, which queues the body.
+  if (b.root != !b.object->parent()) reparented_ = true;
   const bool alive = Alive(b.obj);
   const bool kinematic = b.comp->isKinematic();
   if (b.dirty || kinematic != b.kinematic || alive != b.inWorld) {

@@ -166,19 +166,12 @@ void Overlay::DrawLevelUi(Scene& scene, const ControlsView& controls) {
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   ImFont* font = static_cast<ImFont*>(uiFont_);
   std::vector<const UIButton*> buttons;
+  std::vector<const UIText*> texts;
   for (SceneObject* o : scene.AllObjects()) {
     if (!o->activeInHierarchy() || o->destroyPending()) continue;
     for (const auto& c : o->components()) {
       if (auto* t = dynamic_cast<UIText*>(c.get())) {
-        if (t->text.empty()) continue;
-        const float px = std::max(1.0f, t->fontSize * k);
-        const ImVec2 size = font->CalcTextSizeA(px, 1e9f, 0.0f, t->text.c_str());
-        const ImVec2 c0 = at({t->anchor.x * screen.x, t->anchor.y * screen.y});
-        const ImVec2 p(c0.x - size.x * 0.5f, c0.y - size.y * 0.5f);
-        // A drop shadow keeps light text readable on the sky.
-        const float d = std::max(1.0f, px * 0.06f);
-        dl->AddText(font, px, ImVec2(p.x + d, p.y + d), IM_COL32(0, 0, 0, 140), t->text.c_str());
-        dl->AddText(font, px, p, Colour(t->color), t->text.c_str());
+        if (!t->text.empty()) texts.push_back(t);
       } else if (auto* s = dynamic_cast<Slider*>(c.get())) {
         const Rect r = SliderTrack(screen);
         const float span = s->maxValue - s->minValue;
@@ -189,10 +182,12 @@ void Overlay::DrawLevelUi(Scene& scene, const ControlsView& controls) {
         dl->AddRectFilled(a, ImVec2(fill.x, b.y), IM_COL32(255, 200, 40, 230), 10.0f * k);
         dl->AddCircleFilled(at({r.x0 + (r.x1 - r.x0) * f, 0.5f * (r.y0 + r.y1)}), 22.0f * k,
                             IM_COL32(255, 255, 255, 240), 32);
-      } else if (auto* j = dynamic_cast<Joystick*>(c.get()); j && j->shown) {
-        const Vec2 o2 = controls.joystickHeld ? controls.joystickOrigin : JoystickRest(screen);
+      } else if (auto* j = dynamic_cast<Joystick*>(c.get()); j && j->shown && controls.joystickHeld) {
+        // Only under a finger: a ring resting on the screen would cover
+        // whatever the level puts there.
+        const Vec2 o2 = controls.joystickOrigin;
         const float rad = std::max(8.0f, j->radius);
-        const ImU32 ring = controls.joystickHeld ? IM_COL32(255, 255, 255, 150) : IM_COL32(255, 255, 255, 70);
+        const ImU32 ring = IM_COL32(255, 255, 255, 150);
         dl->AddCircleFilled(at(o2), rad * k, IM_COL32(0, 0, 0, 60), 48);
         dl->AddCircle(at(o2), rad * k, ring, 48, 3.0f * k);
         const Vec2 knob{o2.x + j->horizontal * rad, o2.y + j->vertical * rad};
@@ -201,6 +196,30 @@ void Overlay::DrawLevelUi(Scene& scene, const ControlsView& controls) {
         buttons.push_back(btn);
       }
     }
+  }
+  // Texts from the top down, each kept below the runner's band and the text
+  // above it, wrapped to the screen, on a dark plate so that any colour
+  // reads on any background.
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const UIText* a, const UIText* b) { return a->anchor.y > b->anchor.y; });
+  const float margin = 16.0f, pad = 8.0f;
+  float ceiling = screen.y - std::max(0.0f, controls.reservedTop);  // scene pixels, y up
+  for (const UIText* t : texts) {
+    const float px = std::max(1.0f, t->fontSize * k);
+    const float wrap = (screen.x - 2.0f * (margin + pad)) * k;
+    const ImVec2 size = font->CalcTextSizeA(px, 1e9f, wrap, t->text.c_str());
+    const float w = size.x / k, h = size.y / k;
+    float cy = t->anchor.y * screen.y;
+    cy = std::min(cy, ceiling - pad - 0.5f * h);
+    const float cx = std::clamp(t->anchor.x * screen.x, margin + pad + 0.5f * w, screen.x - margin - pad - 0.5f * w);
+    ceiling = cy - 0.5f * h - pad - 6.0f;
+    const ImVec2 p = at({cx - 0.5f * w, cy + 0.5f * h});
+    dl->AddRectFilled(ImVec2(p.x - pad * k, p.y - pad * 0.6f * k), ImVec2(p.x + size.x + pad * k, p.y + size.y + pad * 0.6f * k),
+                      IM_COL32(0, 0, 0, 120), 10.0f * k);
+    // A drop shadow keeps light text readable on the sky.
+    const float d = std::max(1.0f, px * 0.06f);
+    dl->AddText(font, px, ImVec2(p.x + d, p.y + d), IM_COL32(0, 0, 0, 140), t->text.c_str(), nullptr, wrap);
+    dl->AddText(font, px, p, Colour(t->color), t->text.c_str(), nullptr, wrap);
   }
   // Buttons carry no place of their own: a centred row above the slider.
   const float bw = 170.0f, bh = 64.0f, gap = 16.0f;

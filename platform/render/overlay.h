@@ -57,6 +57,9 @@ Vec2 JoystickRest(const Vec2& screen);
 struct ControlsView {
   bool joystickHeld = false;
   Vec2 joystickOrigin;  // where the finger went down
+  // Scene pixels at the top of the screen the runner's own UI (its buttons,
+  // the hint) keeps: the level's texts are laid out below it.
+  float reservedTop = 0.0f;
 };
 
 class Overlay {

@@ -30,10 +30,14 @@ class Component {
   // Declares every field by name, once, for the loader, dump and inspector.
   virtual void DeclareFields(Fields& fields) { (void)fields; }
   virtual bool IsBehaviour() const { return false; }
+  // Only for the player's eyes and ears (sounds): left out of the state dump
+  // and its hash, and given no serial, so adding one to a level or template
+  // leaves every run, dump and particle pattern as it was.
+  virtual bool IsPresentation() const { return false; }
 
   SceneObject& object() const { return *object_; }
   Scene& scene() const;
-  uint32_t serial() const { return serial_; }
+  uint32_t serial() const { return serial_; }  // 0 for presentation components
 
  private:
   friend class SceneObject;

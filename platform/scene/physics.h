@@ -143,6 +143,14 @@ struct TriggerEvent {
   ObjectRef aBody, bBody;
 };
 
+// Two solid colliders that came into contact in the last step.
+struct ContactImpact {
+  ObjectRef a, b;          // the colliders' objects
+  ObjectRef aBody, bBody;  // objects of the rigid bodies they move with (unset for static ones)
+  Vec3 point;              // where the hardest of the new points is, in world space
+  float impulse = 0.0f;    // newton seconds, over the contact's points new this step
+};
+
 struct PhysicsSettings {
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 };
@@ -183,6 +191,15 @@ class PhysicsWorld {
   // object removed between steps would otherwise leave its pairs to end on
   // the next step, when it no longer exists to be reported.
   virtual void EndPairsOfDestroyed(std::vector<TriggerEvent>& events) = 0;
+
+  // Replaces `out` with the contacts of the last step that are new and took
+  // at least `minImpulse`, in a stable order. Only reads what the step left:
+  // the sounds of impacts ask for it, and it changes nothing simulated. A
+  // world that cannot tell reports none.
+  virtual void CollectImpacts(float minImpulse, std::vector<ContactImpact>& out) {
+    (void)minImpulse;
+    out.clear();
+  }
 
   // Nearest solid collider along the ray; trigger volumes are not hit.
   virtual bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,

@@ -5,6 +5,7 @@
 #include "platform/scene/components.h"
 #include "platform/scene/constant_force.h"
 #include "platform/scene/physics.h"
+#include "platform/scene/sound.h"
 
 namespace plat {
 
@@ -45,6 +46,8 @@ void RegisterPlatformComponents(Registry& r) {
   r.Add<SineDeformer>();
   r.Add<Animator>();
   r.Add<ConstantForce>();
+  r.Add<Sound>();
+  r.Add<ImpactSound>();
 }
 
 }  // namespace plat

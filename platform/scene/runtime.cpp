@@ -93,7 +93,12 @@ void Runtime::PhysicsStep() {
   }
   events_.clear();
   scene_.physics().Step(scene_.fixedStep(), events_);
-  if (fault_.empty()) fault_ = CheckFinitePoses(scene_);
+  // Poses change only through their setters: with none set since every
+  // pose was last found finite, every one still is.
+  if (fault_.empty() && scene_.poseVersion() != finitePoses_) {
+    fault_ = CheckFinitePoses(scene_);
+    finitePoses_ = scene_.poseVersion();
+  }
   DispatchTriggers();
   RemoveDestroyed();
   TrackView();

@@ -79,6 +79,7 @@ class Runtime {
   bool sunTracked_ = false;
   uint64_t sunVersion_ = 0;  // the structure the sun was last looked for in
   std::string fault_;
+  uint64_t finitePoses_ = 0;  // the pose version every pose was last found finite at
 };
 
 }  // namespace plat

@@ -104,6 +104,8 @@ class Scene {
   // object's activity, parent or pending destruction changes: lists derived
   // from the hierarchy are rebuilt only when it moves.
   uint64_t structureVersion() const { return structureVersion_; }
+  // Goes up whenever an object's local pose is set.
+  uint64_t poseVersion() const { return poseVersion_; }
   // Every object depth first in hierarchy order, with no allocation; `visit`
   // returns false to stop.
   // Every object once, in no set order (however the scene stores them): for
@@ -152,6 +154,7 @@ class Scene {
   int64_t step_ = 0;
   uint32_t nextSerial_ = 1;
   uint64_t structureVersion_ = 1;
+  uint64_t poseVersion_ = 1;
   mutable uint64_t camerasVersion_ = 0;
   mutable std::vector<Camera*> cameras_;  // active ones, in hierarchy order
 

@@ -74,6 +74,7 @@ void SceneObject::Notify() {
 }
 
 void SceneObject::PoseChanged() {
+  ++scene_.poseVersion_;
   Notify();
   // A stale object's subtree is stale already and the physics world has
   // heard of it since.
@@ -207,7 +208,7 @@ Component* SceneObject::GetByTypeName(const std::string& type) const {
 
 Component* SceneObject::Attach(std::unique_ptr<Component> component) {
   component->object_ = this;
-  component->serial_ = scene_.nextSerial_++;
+  if (!component->IsPresentation()) component->serial_ = scene_.nextSerial_++;
   ++scene_.structureVersion_;
   components_.push_back(std::move(component));
   return components_.back().get();
