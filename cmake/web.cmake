@@ -32,5 +32,10 @@ set(GAME_WEB_NODE_LINK -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 # In the page: the assets packed into game.data beside game.js, fetched
 # with a progress the page shows; the loop runs from the browser's frames.
 set(GAME_WEB_PAGE_LINK -sENVIRONMENT=web "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
-                       "--exclude-file=*.md" -sEXPORTED_RUNTIME_METHODS=[callMain,FS]
-                       -sFORCE_FILESYSTEM=1)
+                       "--exclude-file=*.md"
+                       -sEXPORTED_RUNTIME_METHODS=[callMain,FS] -sFORCE_FILESYSTEM=1
+                       "@${CMAKE_BINARY_DIR}/page-link.rsp")
+# SDL's audio calls these two from its JS (emscripten's own SDL port adds
+# them). In a file, since CMake would double the $ on a command line.
+file(WRITE "${CMAKE_BINARY_DIR}/page-link.rsp"
+     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]\n")

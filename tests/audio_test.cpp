@@ -195,10 +195,15 @@ TEST(SoundComponents, LeaveTheSimulationTheDumpAndTheSerialsAlone) {
       for (auto& o : t["objects"]) strip(o);
     std::ofstream(e.path()) << t.dump(1);
   }
-  for (const auto& [level, script, frames] :
+  for (const auto& [levelName, scriptName, frameCount] :
        {std::tuple<const char*, const char*, int>{"balloon_disc", "balloon_disc_finale.txt", 300},
         {"door", "door_crash.txt", 240}, {"wingsuit", "wingsuit_crash.txt", 200},
         {"rescue", "rescue_rescued.txt", 300}, {"dodgeball", "dodgeball_throw.txt", 100}}) {
+    // Copies: a lambda may not capture structured bindings before C++20
+    // (clang, which the WebAssembly build compiles with, refuses it).
+    const char* level = levelName;
+    const char* script = scriptName;
+    const int frames = frameCount;
     auto play = [&](const std::string& assets, std::vector<uint32_t>& serials) {
       game::LevelSession s;
       game::SessionOptions o;

@@ -173,10 +173,23 @@ async function main() {
   const browser = spawn(findChromium(), flags, { stdio: ['ignore', 'ignore', 'pipe'] });
   const exited = new Promise((resolve) => browser.on('exit', resolve));
   const cleanup = async () => {
-    browser.kill('SIGKILL');
+    // Asked to close first, so that its helper processes are gone too
+    // before its profile folder goes.
+    browser.kill('SIGTERM');
+    const hard = setTimeout(() => browser.kill('SIGKILL'), 5000);
     await exited;
+    clearTimeout(hard);
     server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    // Its last helpers may still be writing there for a moment.
+    for (let i = 0; ; ++i) {
+      try {
+        fs.rmSync(profile, { recursive: true, force: true });
+        break;
+      } catch (e) {
+        if (i === 20) { console.warn(`web-play-test: left ${profile}: ${e.message}`); break; }
+        await sleep(250);
+      }
+    }
   };
   try {
     const endpoint = await new Promise((resolve, reject) => {
@@ -212,7 +225,8 @@ async function main() {
         const text = msg.params.args.map((a) => a.value ?? a.description ?? '').join(' ');
         consoleLines.push({ text, at: Date.now() });
       } else if (msg.method === 'Runtime.exceptionThrown') {
-        consoleLines.push({ text: 'exception: ' + msg.params.exceptionDetails.text, at: Date.now() });
+        const d = msg.params.exceptionDetails;
+        consoleLines.push({ text: 'exception: ' + d.text + ' ' + (d.exception?.description || ''), at: Date.now() });
       }
     });
     await send('Runtime.enable');
