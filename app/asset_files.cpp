@@ -127,13 +127,15 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
   if (size > 0) out.reserve(static_cast<size_t>(size));
   char chunk[64 * 1024];
   size_t got = 0;
-  SDL_ClearError();
   while ((got = SDL_RWread(rw, chunk, 1, sizeof chunk)) > 0) out.append(chunk, got);
-  const std::string sdlError = SDL_GetError();
   SDL_RWclose(rw);
   // A read that stops short of the size the stream gave is a failed read
-  // (a folder opened as a file lands here too).
+  // (a folder opened as a file lands here too). SDL's error text is asked
+  // for only then: on a thread SDL did not start (the window's step worker
+  // reads templates), asking makes SDL keep a buffer for that thread that
+  // it never frees.
   if (size >= 0 && static_cast<Sint64>(out.size()) != size) {
+    const std::string sdlError = SDL_GetError();
     error = path + ": cannot read file" + (sdlError.empty() ? "" : " (" + sdlError + ")");
     return false;
   }

@@ -30,9 +30,27 @@ Number ReadFloat(std::istringstream& in, float& out, std::string& token) {
   return plat::ToFiniteFloat(d, out) ? Number::kOk : Number::kNotFinite;
 }
 
+// A token as a message shows it: a line of a broken file can run to
+// megabytes, and the error must stay a line a reader can take in.
+std::string Shown(const std::string& token) {
+  constexpr size_t kMax = 40;
+  return token.size() <= kMax ? token : token.substr(0, kMax) + "...";
+}
+
+std::string TooLarge(const std::string& name) {
+  return plat::OneLine(name) + ": larger than " + std::to_string(kMaxInputScriptBytes >> 20) +
+         " MiB, more than any input script";
+}
+
 }  // namespace
 
 bool InputScript::Parse(const std::string& text, const std::string& name, std::string& error) {
+  // The same bound whatever the script came from (a file, the assets, a
+  // fuzzer), before a line of it is kept.
+  if (text.size() > kMaxInputScriptBytes) {
+    error = TooLarge(name);
+    return false;
+  }
   std::istringstream lines(text);
   std::string line;
   int lineNo = 0;
@@ -51,9 +69,10 @@ bool InputScript::Parse(const std::string& text, const std::string& name, std::s
     try {
       size_t used = 0;
       frame = std::stoll(frameTok, &used);
-      if (used != frameTok.size()) return fail("frame number expected, got '" + frameTok + "'");
+      if (used != frameTok.size())
+        return fail("frame number expected, got '" + Shown(frameTok) + "'");
     } catch (...) {
-      return fail("frame number expected, got '" + frameTok + "'");
+      return fail("frame number expected, got '" + Shown(frameTok) + "'");
     }
     if (frame < 1) return fail("frames count from 1");
     Command c;
@@ -65,7 +84,7 @@ bool InputScript::Parse(const std::string& text, const std::string& name, std::s
         case Number::kOk: return true;
         case Number::kMissing: return fail(need);
         case Number::kNotFinite:
-          return fail(c.verb + ": '" + token + "' is not a finite number within float range");
+          return fail(c.verb + ": '" + Shown(token) + "' is not a finite number within float range");
       }
       return false;
     };
@@ -90,22 +109,35 @@ bool InputScript::Parse(const std::string& text, const std::string& name, std::s
       if (!number(c.a, need)) return false;
       if (!(c.a > 0.0f) || c.a > 10.0f) return fail(need);
     } else {
-      return fail("unknown command '" + c.verb + "'");
+      return fail("unknown command '" + Shown(c.verb) + "'");
     }
     std::string extra;
-    if (in >> extra) return fail("unexpected '" + extra + "' at the end of the line");
+    if (in >> extra) return fail("unexpected '" + Shown(extra) + "' at the end of the line");
     byFrame_[frame].push_back(c);
   }
   return true;
 }
 
 bool InputScript::LoadFile(const std::string& path, std::string& error) {
-  // A folder opens as a stream that reads nothing, which would play as an
-  // empty script and look like success.
+  // Only a regular file, as the level loader reads: a folder opens as a
+  // stream that reads nothing and would play as an empty script, and a
+  // device or a pipe (/dev/zero) may never end.
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(st)) {
     error = plat::OneLine(path) + ": is a folder, not an input script";
     return false;
+  }
+  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+    error = plat::OneLine(path) + ": not a regular file, not an input script";
+    return false;
+  }
+  if (std::filesystem::exists(st)) {
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxInputScriptBytes) {
+      error = TooLarge(path);
+      return false;
+    }
   }
   std::string text;
   if (!ReadWholeFile(path, text, error)) {

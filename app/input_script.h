@@ -4,6 +4,7 @@
 //         axis Horizontal|Vertical VALUE | slider VALUE | dt SECONDS
 // Frames count from 1; a value holds until the script changes it.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,11 +13,16 @@
 
 namespace game {
 
+// A script may be this long. A recording writes a line or two a frame,
+// so this holds over an hour of play; past it the file is refused unread.
+constexpr size_t kMaxInputScriptBytes = size_t{4} << 20;
+
 class InputScript {
  public:
   // Parses `text`; on a bad line returns false with "NAME:LINE: message".
   bool Parse(const std::string& text, const std::string& name, std::string& error);
-  // A file named on the command line.
+  // A file named on the command line: a regular file (or a link to one)
+  // no larger than kMaxInputScriptBytes.
   bool LoadFile(const std::string& path, std::string& error);
   // scripts/NAME.txt of the assets at `assets` (a folder, or "" for a
   // phone's package).

@@ -1,5 +1,8 @@
 #include "app/runner.h"
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -22,7 +25,8 @@ const char* kUsage =
     "usage: game [--list] [--level NAME] [--headless] [--frames N] [--input FILE]\n"
     "            [--seed S] [--frame-dt SECONDS] [--size WxH] [--dump] [--trace FIELD,...]\n"
     "            [--assets DIR] [--quiet] [--screenshot FILE.png] [--record FILE]\n"
-    "            [--contact-sheet DIR] [--egl] [--version] [--audio-out FILE.wav]\n";
+    "            [--contact-sheet DIR] [--egl] [--version] [--audio-out FILE.wav]\n"
+    "            [--frame-times FILE] [--render-scale S]\n";
 
 bool ParseInt(const std::string& s, int64_t& out) {
   try {
@@ -82,6 +86,16 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
       if (!value(o.trace)) return false;
     } else if (a == "--screenshot") {
       if (!value(o.screenshot)) return false;
+    } else if (a == "--render-scale") {
+      if (!value(v)) return false;
+      double scale = 0.0;
+      if (!ParseDouble(v, scale) || !(scale >= 0.25 && scale <= 1.0)) {
+        error = "--render-scale needs a share from 0.25 to 1, got '" + v + "'";
+        return false;
+      }
+      o.renderScale = static_cast<float>(scale);
+    } else if (a == "--frame-times") {
+      if (!value(o.frameTimes)) return false;
     } else if (a == "--record") {
       if (!value(o.record)) return false;
     } else if (a == "--audio-out") {
@@ -127,7 +141,8 @@ bool ParseArgs(int argc, char** argv, RunOptions& o, std::string& error) {
 }
 
 int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
-                 std::ostream& err, const std::function<int(LevelSession&)>& atEnd) {
+                 std::ostream& err, const std::function<int(LevelSession&)>& atEnd,
+                 const std::function<void(LevelSession&)>& eachFrame) {
   InputScript script;
   std::string error;
   if (!o.inputFile.empty() && !script.LoadFile(o.inputFile, error)) {
@@ -183,9 +198,18 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
     }
   };
 
+  std::ofstream frameTimes;
+  if (!o.frameTimes.empty()) {
+    frameTimes.open(o.frameTimes, std::ios::binary | std::ios::trunc);
+    if (!frameTimes) {
+      err << "game: --frame-times: cannot write " << plat::OneLine(o.frameTimes) << "\n";
+      return 2;
+    }
+  }
   int64_t frames = o.frames >= 0 ? o.frames : 600;
   plat::RawInput raw;
   for (int64_t f = 1; f <= frames; ++f) {
+    const auto start = std::chrono::steady_clock::now();
     double dt = script.Apply(f, raw, o.frameDt);
     session.runtime().Frame(dt, raw);
     if (audio) {
@@ -193,6 +217,13 @@ int PlayHeadless(const RunOptions& o, std::ostream& out, std::ostream& timeline,
       audio->AdvanceOffline(dt);
     }
     session.guide().AfterFrame(raw, dt);
+    if (eachFrame) eachFrame(session);
+    if (frameTimes.is_open()) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%.3f\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      frameTimes << line;
+    }
     flushTimeline();
     if (const std::string& fault = session.runtime().fault(); !fault.empty()) {
       err << "game: level " << plat::OneLine(o.level) << ": frame " << f << ", " << fault << "\n";
@@ -269,6 +300,24 @@ int RunMain(int argc, char** argv) {
   // With a dump or a trace on standard output, the timeline moves to
   // standard error so the output stays machine-readable.
   std::ostream& timeline = (o.dump || !o.trace.empty()) ? std::cerr : std::cout;
+  if (!o.screenshot.empty() && !o.frameTimes.empty()) {
+    // Every frame drawn offscreen, as the window would, so that its time is
+    // that of a frame a player sees; the last one is the screenshot.
+    OffscreenFrames drawer;
+    std::string error;
+    if (!drawer.Open(o, error)) {
+      std::cerr << "game: --screenshot: " << error << "\n";
+      return 4;
+    }
+    return PlayHeadless(
+        o, std::cout, timeline, std::cerr,
+        [&](LevelSession& session) {
+          if (drawer.Save(session, o.screenshot, error)) return 0;
+          std::cerr << "game: --screenshot: " << error << "\n";
+          return 4;
+        },
+        [&](LevelSession& session) { drawer.Draw(session); });
+  }
   if (!o.screenshot.empty()) {
     // Played exactly like the headless run, then drawn once, offscreen.
     return PlayHeadless(o, std::cout, timeline, std::cerr, [&](LevelSession& session) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -16,6 +17,10 @@
 #include "platform/assets/state_dump.h"
 
 namespace game {
+
+namespace {
+constexpr float kSoftwareRenderScale = 0.75f;
+}  // namespace
 
 bool WindowGame::Open(const std::string& level) {
   auto next = std::make_unique<LevelSession>();
@@ -51,7 +56,24 @@ bool WindowGame::Open(const std::string& level) {
   }
   SDL_SetWindowTitle(ctx_.window(), ("Physics gags - " + level).c_str());
   watch_.Watch(o_.assets, level, *session_);
+  // Each level starts in turn, its steps to be judged afresh (at a line of
+  // 0, every frame is drawn beside its step from the first on).
+  overlapPays_ = o_.overlapFromMs <= 0.0;
+  overlapRun_ = 0;
+  WarmUp();
   return true;
+}
+
+void WindowGame::WarmUp() {
+  // The software rasteriser builds its code for each shader and state the
+  // first time they draw: a level's first frame would take a tenth of a
+  // second. Drawn once here, unseen, that goes into the load instead. The
+  // picture is drawn again, so nothing of this shows.
+  int w = 0, h = 0;
+  ctx_.DrawableSize(w, h);
+  plat::render::BindDefaultFramebuffer();
+  view_.Draw(session_->scene(), w, h, 1.0f / 60.0f, plat::render::ControlsView{});
+  plat::render::FinishGl();
 }
 
 void WindowGame::Reload() {
@@ -164,6 +186,9 @@ WindowProbe WindowGame::Probe() {
   p.suspended = suspended();
   p.lastRealDt = lastRealDt_;
   p.lowMemoryFrees = lowMemoryFrees_;
+  p.shownFrame = shownFrame_;
+  p.shownStep = shownStep_;
+  p.shownOverlapped = shownOverlapped_;
   p.muted = audio_.muted();
   p.soundRunning = audio_.deviceRunning();
   return p;
@@ -177,6 +202,63 @@ void WindowGame::FlushTimeline() {
     std::cout << "frame " << e.frame << " step " << e.step << ": " << e.text << "\n";
   }
   std::cout.flush();
+}
+
+plat::RawInput WindowGame::FrameInput(int64_t frame, float dt, double real, double& frameDt) {
+  lastRealDt_ = real;
+  std::string lines;
+  plat::RawInput raw = live_.TakeFrame(frame, dt, lines);
+  frameDt = dt;
+  if (scripted_) {
+    frameDt = script_.Apply(frame, scriptRaw_, dt);
+    raw = scriptRaw_;
+  } else {
+    recorder_.Frame(lines);
+  }
+  return raw;
+}
+
+void WindowGame::AfterFrame(int64_t frame, const plat::RawInput& raw, double frameDt) {
+  ++framesPlayed_;
+  session_->guide().AfterFrame(raw, frameDt);
+  FlushTimeline();
+  if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
+    // Stopped where it went wrong, so the inspector can show the poses.
+    if (!faultReported_)
+      std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", " << fault
+                << "\n";
+    faultReported_ = true;
+    paused_ = true;
+  }
+}
+
+void WindowGame::DecideOverlap(double stepSeconds, int64_t steps) {
+  // Drawing beside the step saves at most the step's time and costs a frame
+  // of latency, and on two cores the step competes with the rasteriser's
+  // threads: it pays only for steps that take a good share of the frame,
+  // frame after frame (one costly step, a level's first or a big spawn,
+  // is not worth the switch). Off below half of that, so a level near the
+  // line does not switch back and forth (a switch shows one picture twice
+  // or skips one). A frame without a step (one in six at 60 Hz) tells
+  // nothing of what the steps cost.
+  if (steps <= 0) return;
+  const double from = o_.overlapFromMs / 1000.0;
+  const bool other = overlapPays_ ? stepSeconds < from * 0.5 : stepSeconds > from;
+  overlapRun_ = other ? overlapRun_ + 1 : 0;
+  if (overlapRun_ >= kOverlapFrames) {
+    overlapPays_ = !overlapPays_;
+    overlapRun_ = 0;
+  }
+}
+
+void WindowGame::FrameTime(double freq) {
+  const uint64_t now = SDL_GetPerformanceCounter();
+  if (frameTimes_.is_open()) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%.3f\n", static_cast<double>(now - lastSwap_) / freq * 1000.0);
+    frameTimes_ << line;
+  }
+  lastSwap_ = now;
 }
 
 int WindowGame::Run() {
@@ -202,9 +284,16 @@ int WindowGame::Start() {
     }
     scripted_ = true;
   }
+  if (!o_.frameTimes.empty()) {
+    frameTimes_.open(o_.frameTimes, std::ios::binary | std::ios::trunc);
+    if (!frameTimes_) {
+      std::cerr << "game: --frame-times: cannot write " << o_.frameTimes << "\n";
+      return 2;
+    }
+  }
   audio_.Open(o_.assets, o_.quiet);
   if (!Open(o_.level)) return 3;
-  last_ = SDL_GetPerformanceCounter();
+  last_ = lastSwap_ = SDL_GetPerformanceCounter();
   return 0;
 }
 
@@ -226,7 +315,7 @@ bool WindowGame::Frame() {
   if (quit_) return false;
   // The clock starts again from the moment the app came back: the time
   // away is not played.
-  if (wasSuspended || cameBack_) last_ = SDL_GetPerformanceCounter();
+  if (wasSuspended || cameBack_) last_ = lastSwap_ = SDL_GetPerformanceCounter();
   cameBack_ = false;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const uint64_t now = SDL_GetPerformanceCounter();
@@ -245,66 +334,71 @@ bool WindowGame::Frame() {
   if (background_) return true;
   if (menu_.visible() && !suspended()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
 
-  // The picture of the last step is drawn while the next one runs on the
-  // worker: the UI first (it may pause, open the menu or load a level),
-  // then the step, with the GL drawing alongside. A frame shows on screen
-  // one step after it was played.
+  // In turn, the step comes first and the picture shows it: what a press
+  // changes in its own frame is on screen in that frame, and the first
+  // physics step after it in the next. Only while the steps cost enough
+  // for it to pay is the picture of the last step drawn while the next
+  // one runs on the worker, which shows every frame one frame later.
   int w = 0, h = 0;
   ctx_.DrawableSize(w, h);
   plat::render::BindDefaultFramebuffer();
   plat::render::ControlsView controls;
   controls.joystickHeld = stickHeld_;
   controls.joystickOrigin = stickOrigin_;
+  bool stepping = !paused_ && !menu_.visible() && !suspended();
+  const bool overlap = stepping && overlapPays_;
+  int64_t frame = 0;
+  double stepSeconds = 0.0;
+  const int64_t stepsBefore = session_->scene().stepCount();
+  plat::RawInput stepRaw;  // what the frame drawn beside played, for after it
+  double stepDt = 0.0;
+  if (stepping && !overlap) {
+    frame = session_->scene().frameCount() + 1;
+    double frameDt = dt;
+    const plat::RawInput raw = FrameInput(frame, dt, real, frameDt);
+    const uint64_t t0 = SDL_GetPerformanceCounter();
+    session_->runtime().Frame(frameDt, raw);
+    stepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - t0) / freq;
+    AfterFrame(frame, raw, frameDt);
+  }
+  const int64_t drawn = session_->scene().frameCount();
+  const int64_t drawnStep = session_->scene().stepCount();
   controls.reservedTop = menu_.visible() ? 0.0f
                                          : ReservedTop(session_->scene().settings().screenSize,
                                                        session_->guide(), view_.overlay().uiFont());
-  const int64_t drawn = session_->scene().frameCount();
+  // The UI runs here: it may pause, open the menu or load a level.
   view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
-
-  const bool stepping = !paused_ && !menu_.visible() && !suspended();
-  int64_t frame = 0;
-  plat::RawInput stepRaw;
-  double stepDt = 0.0;
-  if (stepping) {
-    lastRealDt_ = real;
-    frame = session_->scene().frameCount() + 1;
-    std::string lines;
-    plat::RawInput raw = live_.TakeFrame(frame, dt, lines);
-    double frameDt = dt;
-    if (scripted_) {
-      frameDt = script_.Apply(frame, scriptRaw_, dt);
-      raw = scriptRaw_;
-    } else {
-      recorder_.Frame(lines);
+  if (overlap) {
+    stepping = !paused_ && !menu_.visible() && !suspended();
+    if (stepping) {
+      frame = session_->scene().frameCount() + 1;
+      double frameDt = dt;
+      const plat::RawInput raw = FrameInput(frame, dt, real, frameDt);
+      stepRaw = raw;
+      stepDt = frameDt;
+      LevelSession* session = session_.get();
+      stepper_.Start([session, frameDt, raw, freq, &stepSeconds] {
+        const uint64_t t0 = SDL_GetPerformanceCounter();
+        session->runtime().Frame(frameDt, raw);
+        stepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - t0) / freq;
+      });
     }
-    LevelSession* session = session_.get();
-    stepRaw = raw;
-    stepDt = frameDt;
-    stepper_.Start([session, frameDt, raw] { session->runtime().Frame(frameDt, raw); });
-  } else if (!session_->runtime().fault().empty()) {
-    ++stoppedFrames_;  // so a run with --frames still ends
   }
+  if (!stepping && !session_->runtime().fault().empty()) ++stoppedFrames_;  // so a run with --frames still ends
   view_.Submit();
   if (shotWanted_) {
     shotWanted_ = false;
     SaveShot(w, h, drawn);
   }
   stepper_.Wait();
+  if (overlap && stepping) AfterFrame(frame, stepRaw, stepDt);
   audio_.AfterFrame(!stepping);
-  if (stepping) {
-    ++framesPlayed_;
-    session_->guide().AfterFrame(stepRaw, stepDt);
-    FlushTimeline();
-    if (const std::string& fault = session_->runtime().fault(); !fault.empty() && !paused_) {
-      // Stopped where it went wrong, so the inspector can show the poses.
-      if (!faultReported_)
-        std::cerr << "game: level " << plat::OneLine(o_.level) << ": frame " << frame << ", "
-                  << fault << "\n";
-      faultReported_ = true;
-      paused_ = true;
-    }
-  }
   ctx_.Swap();
+  shownFrame_ = drawn;
+  shownStep_ = drawnStep;
+  shownOverlapped_ = overlap && stepping;
+  if (stepping) DecideOverlap(stepSeconds, session_->scene().stepCount() - stepsBefore);
+  FrameTime(freq);
   if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;
 return !quit_;
 }
@@ -317,6 +411,15 @@ int WindowGame::Finish() {
               << " physics steps, time scale " << plat::FormatFloat(scene.timeScale()) << "\n";
   }
   return session_->runtime().fault().empty() ? 0 : 5;
+}
+
+float RenderScaleFor(const RunOptions& o, const std::string& glDescription) {
+  if (o.renderScale > 0.0f) return o.renderScale;
+  // Mesa's software rasterisers: their time goes with the pixels shaded,
+  // and three quarters of the width and height shade a little over half.
+  for (const char* software : {"llvmpipe", "softpipe", "SwiftShader"})
+    if (glDescription.find(software) != std::string::npos) return kSoftwareRenderScale;
+  return 1.0f;
 }
 
 int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver& driver) {
@@ -342,6 +445,7 @@ int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver&
     std::cerr << "game: " << error << "\n";
     return 4;
   }
+  view->renderer().renderScale = RenderScaleFor(o, ctx->Description());
   float dpi = 0.0f;
   if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(ctx->window()), &dpi, nullptr, nullptr) == 0)
     view->overlay().SetDisplayDpi(dpi);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/runner.h"
@@ -70,6 +71,11 @@ struct WindowProbe {
   bool suspended = false;
   double lastRealDt = 0.0;  // real seconds the last played frame was measured at
   int lowMemoryFrees = 0;   // times the window gave memory back
+  // The picture last put on screen: the level's frame and physics step it
+  // showed, and whether it was drawn beside the next frame's step.
+  int64_t shownFrame = 0;
+  int64_t shownStep = 0;
+  bool shownOverlapped = false;
   bool muted = false;       // the mute button's setting
   bool soundRunning = false;  // the sound device open and playing
 };
@@ -86,5 +92,29 @@ int RunWindow(const RunOptions& options, std::string& windowError, const WindowD
 // writes it to `path` as PNG (the runner plays the frames first).
 bool SaveScreenshot(LevelSession& session, const RunOptions& options, const std::string& path,
                     std::string& error);
+
+// The render scale the window draws the scene at: `options.renderScale`
+// when given, else one that keeps a software rasteriser (named in
+// `glDescription`) within a frame at 60 Hz, and every pixel on a GPU.
+float RenderScaleFor(const RunOptions& options, const std::string& glDescription);
+
+// Draws every frame of a headless play offscreen at `options.size`, as the
+// window would (for the time a frame takes), and saves the last as the
+// screenshot.
+class OffscreenFrames {
+ public:
+  OffscreenFrames();
+  ~OffscreenFrames();
+  bool Open(const RunOptions& options, std::string& error);
+  void Draw(LevelSession& session);
+  bool Save(LevelSession& session, const std::string& path, std::string& error);
+
+ private:
+  struct Gl;
+  std::unique_ptr<Gl> gl_;
+  int width_ = 0, height_ = 0;
+  float scaleAsked_ = 0.0f;
+  std::string nextTitle_;
+};
 
 }  // namespace game

@@ -8,6 +8,7 @@
 
 #include "app/asset_files.h"
 #include "app/contact_sheet.h"
+#include "app/guide_ui.h"
 #include "app/window_game.h"
 #include "platform/render/capture.h"
 #include "platform/render/gl_context.h"
@@ -156,12 +157,70 @@ bool SaveScreenshot(LevelSession& session, const RunOptions& o, const std::strin
   if (!ctx.Create(co, error)) return false;
   plat::render::SceneView view;
   if (!view.Init(OpenAssets(o.assets), nullptr, ctx.glContext(), error)) return false;
+  // Every pixel unless a scale is asked for (to see what it costs).
+  view.renderer().renderScale = o.renderScale > 0.0f ? o.renderScale : 1.0f;
   plat::render::Image image;
   // The picture the player would see, the runner's buttons, hint and banner on it.
   const bool ok = DrawPlayerView(view, session, w, h, "", NextLevelTitle(o.assets, o.level), image, error) &&
                   plat::render::WritePng(path, image, error);
   view.Shutdown();
   return ok;
+}
+
+struct OffscreenFrames::Gl {
+  plat::render::GlContext ctx;
+  plat::render::SceneView view;
+  plat::render::OffscreenTarget target;
+  bool up = false;
+  ~Gl() {
+    target.Destroy();
+    if (up) view.Shutdown();
+  }
+};
+
+OffscreenFrames::OffscreenFrames() = default;
+OffscreenFrames::~OffscreenFrames() = default;
+
+bool OffscreenFrames::Open(const RunOptions& o, std::string& error) {
+  width_ = static_cast<int>(o.size.x);
+  height_ = static_cast<int>(o.size.y);
+  gl_ = std::make_unique<Gl>();
+  plat::render::ContextOptions co;
+  co.width = width_;
+  co.height = height_;
+  co.offscreen = true;
+  co.vsync = false;
+  co.egl = o.egl;
+  if (!gl_->ctx.Create(co, error)) return false;
+  if (!gl_->view.Init(OpenAssets(o.assets), nullptr, gl_->ctx.glContext(), error)) return false;
+  gl_->up = true;
+  gl_->view.renderer().renderScale = RenderScaleFor(o, gl_->ctx.Description());
+  scaleAsked_ = o.renderScale;
+  nextTitle_ = NextLevelTitle(o.assets, o.level);
+  return gl_->target.Create(width_, height_, error);
+}
+
+void OffscreenFrames::Draw(LevelSession& session) {
+  // What the player would see, the runner's buttons, hint and banner on it,
+  // as the screenshot draws it.
+  gl_->target.Bind();
+  plat::Scene& scene = session.scene();
+  void* font = gl_->view.overlay().uiFont();
+  const plat::Vec2 screen = scene.settings().screenSize;
+  gl_->view.Draw(scene, width_, height_, 1.0f / 60.0f, PlaybackControls(scene, session.guide(), font), [&] {
+    DrawPlayerUi(plat::render::MapScreen(screen, static_cast<float>(width_), static_cast<float>(height_)), screen,
+                 font, session.guide(), nextTitle_);
+  });
+  plat::render::FinishGl();  // what a swap would wait for
+}
+
+bool OffscreenFrames::Save(LevelSession& session, const std::string& path, std::string& error) {
+  // The screenshot itself has every pixel, as without --frame-times, unless
+  // a scale is asked for.
+  gl_->view.renderer().renderScale = scaleAsked_ > 0.0f ? scaleAsked_ : 1.0f;
+  plat::render::Image image;
+  return DrawPlayerView(gl_->view, session, width_, height_, "", nextTitle_, image, error) &&
+         plat::render::WritePng(path, image, error);
 }
 
 }  // namespace game

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "app/input_script.h"
 #include "app/live_reload.h"
 #include "app/session.h"
+#include "app/threads.h"
 #include "app/thumbnails.h"
 #include "app/touch_ui.h"
 #include "app/window.h"
@@ -65,6 +68,15 @@ class WindowGame {
   Vec2 ToScene(float x, float yDown) const;
   void UpdateAxes();
   void FlushTimeline();
+  void WarmUp();
+  // This frame's input, recorded (or read from the script), and the real
+  // time the frame loop plays it as.
+  plat::RawInput FrameInput(int64_t frame, float dt, double real, double& frameDt);
+  // What follows a played frame: the timeline, a fault stops the level.
+  void AfterFrame(int64_t frame, const plat::RawInput& raw, double frameDt);
+  void DecideOverlap(double stepSeconds, int64_t steps);
+  // One line of --frame-times: the real time since the last picture.
+  void FrameTime(double freq);
   void DebugUi();
   void Toast(const std::string& text);
   // The picture just drawn, of the level at `frame`.
@@ -131,9 +143,19 @@ class WindowGame {
   bool stickHeld_ = false;
   Vec2 stickOrigin_;
   bool keys_[8] = {};  // left, right, down, up: arrows, then A D S W
+  // The picture is drawn beside the next step only while it pays (see
+  // DecideOverlap): after this many frames in a row past the line.
+  static constexpr int kOverlapFrames = 8;
+  bool overlapPays_ = false;
+  int overlapRun_ = 0;
+  // What the picture last put on screen showed.
+  int64_t shownFrame_ = 0, shownStep_ = 0;
+  bool shownOverlapped_ = false;
+  std::ofstream frameTimes_;
+  uint64_t lastSwap_ = 0;
   // Steps the level while the main thread draws; last, so it is gone before
-  // the session it steps.
-  plat::Worker stepper_;
+  // the session it steps. One of SDL's threads, since a step may read files.
+  plat::Worker stepper_{&SdlThreads()};
 };
 
 }  // namespace game

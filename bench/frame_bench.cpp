@@ -1,13 +1,16 @@
 // Frame cost of a level drawn offscreen at 540x960, on whatever GL the
 // machine has (Mesa's llvmpipe on CI and on machines with no GPU).
 //
-//   build/frame_bench [--level NAME] [--assets DIR] [--script FILE] [--seconds S]
-//                     [--sound] [--benchmark_filter=...] [--benchmark_repetitions=N]
+//   build/frame_bench [--level NAME] [--assets DIR] [--script FILE] [--frames N]
+//                     [--render-scale R] [--seconds S] [--sound]
+//                     [--benchmark_filter=...] [--benchmark_repetitions=N]
 //
-// BM_Frame plays the level once from its start, 300 frames, whatever S says,
-// as the window does: each frame's picture drawn while the next step runs
-// on a worker thread. BM_InTurn plays it the same with the step and the
-// drawing one after the other on one thread. BM_DrawTen draws ten frames,
+// BM_Frame plays the level once from its start, N frames (default 300;
+// bench/frame_levels.sh gives each script's last catalogued frame, so the
+// play covers its ending), whatever S says, as the window plays a level:
+// the step, then its picture. BM_Beside plays it the same with each frame's
+// picture drawn while the next step runs on a worker thread, as the window
+// does while steps are costly. BM_DrawTen draws ten frames,
 // a fixed amount of work to count instructions of. BM_Mix mixes one device
 // buffer of sound with every voice playing. The other benchmarks run
 // for at least S seconds (default 3; the frame loop alone for two thirds of
@@ -15,14 +18,15 @@
 // than one long run.
 //
 // The motorcycle level with its launch script unless told otherwise; a level
-// without a script plays with no input. With --sound the level is heard as
-// in the window: its sounds go to SDL's audio device (SDL_AUDIODRIVER=dummy
-// pulls the mix at the device's pace with no loudspeaker), to compare with
-// the same run without.
+// without a script plays with no input. Every pixel drawn unless
+// --render-scale says otherwise (the window draws at 0.75 on llvmpipe).
+// With --sound the level is heard as in the window: its sounds go to SDL's
+// audio device (SDL_AUDIODRIVER=dummy pulls the mix at the device's pace
+// with no loudspeaker), to compare with the same run without.
 //
 // "Time" is wall time per frame and "CPU" the whole process's CPU time per
 // frame: llvmpipe draws on worker threads, so the main thread alone would
-// understate it; main_cpu_ms is the main thread's own share (in BM_Frame,
+// understate it; main_cpu_ms is the main thread's own share (in BM_Beside,
 // the drawing alone: the step runs on its own thread). FPS is frames
 // per wall-clock second. BM_Draw/1 draws the shadow map afresh every frame,
 // BM_Draw/2 as a still scene gets it (last frame's map, since nothing moved),
@@ -53,7 +57,7 @@
 
 namespace {
 
-constexpr int kCycle = 300;  // frames a level plays before it starts again
+int playFrames = 300;  // frames a level plays before it starts again (--frames)
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
 
@@ -61,6 +65,7 @@ struct Choice {
   std::string assets;
   std::string level = "motorcycle";
   std::string script;  // a file; empty with the default level means its launch script
+  float renderScale = 1.0f;
   bool sound = false;
 };
 Choice& TheChoice() {
@@ -95,6 +100,7 @@ struct Rig {
     co.vsync = false;
     ok = context.Create(co, error) && view.Init(game::OpenAssets(TheChoice().assets), nullptr, context.glContext(), error) &&
          target.Create(kWidth, kHeight, error) && Restart(error);
+    view.renderer().renderScale = TheChoice().renderScale;
     if (!ok) std::fprintf(stderr, "frame_bench: %s\n", error.c_str());
     else std::fprintf(stderr, "frame_bench: %s\n", context.Description().c_str());
   }
@@ -121,10 +127,10 @@ struct Rig {
     if (audio) audio->Attach(*session);
     return true;
   }
-  // One game frame at 60 Hz; the level restarts every kCycle frames so the
+  // One game frame at 60 Hz; the level restarts every playFrames frames so the
   // run covers the ride, the launch and the flight alike.
   void Play() {
-    if (session->scene().frameCount() >= kCycle) {
+    if (session->scene().frameCount() >= playFrames) {
       std::string error;
       Restart(error);
     }
@@ -172,11 +178,11 @@ void Fps(benchmark::State& state, double threadCpuStart) {
   state.counters["hidden"] = stats.hidden;
 }
 
-// One whole play of kCycle frames from the level's start, so that its mean
+// One whole play of playFrames frames from the level's start, so that its mean
 // is that of every moment of the level, not of whichever stretch the timer
-// happened to cover: as the window plays it (drawing the last step while
-// the game's frame loop runs the next), or with the step and the drawing in
-// turn on one thread, as the window did before they overlapped.
+// happened to cover: as the window plays a level (the step, then drawing
+// it), or drawing the last step while the game's frame loop runs the next,
+// as the window does while steps are costly.
 void WholePlay(benchmark::State& state, bool overlapped) {
   Rig& rig = TheRig();
   if (!rig.ok) return state.SkipWithError("no GL context");
@@ -193,8 +199,8 @@ void WholePlay(benchmark::State& state, bool overlapped) {
   }
   Fps(state, t0);
 }
-void BM_Frame(benchmark::State& state) { WholePlay(state, true); }
-void BM_InTurn(benchmark::State& state) { WholePlay(state, false); }
+void BM_Frame(benchmark::State& state) { WholePlay(state, false); }
+void BM_Beside(benchmark::State& state) { WholePlay(state, true); }
 
 // Drawing alone, of the scene in flight (frame 150): range(0) 1 draws the
 // shadow map afresh, 2 keeps last frame's, 0 draws none. Timed, or (BM_DrawTen)
@@ -261,6 +267,18 @@ int main(int argc, char** argv) {
       c.assets = argv[++i];
     } else if (value && std::strcmp(argv[i], "--script") == 0) {
       c.script = argv[++i];
+    } else if (value && std::strcmp(argv[i], "--frames") == 0) {
+      playFrames = std::atoi(argv[++i]);
+      if (playFrames < 1) {
+        std::fprintf(stderr, "frame_bench: --frames wants a whole number above 0\n");
+        return 1;
+      }
+    } else if (value && std::strcmp(argv[i], "--render-scale") == 0) {
+      c.renderScale = static_cast<float>(std::atof(argv[++i]));
+      if (!(c.renderScale >= 0.25f && c.renderScale <= 1.0f)) {
+        std::fprintf(stderr, "frame_bench: --render-scale wants a share from 0.25 to 1\n");
+        return 1;
+      }
     } else if (std::strcmp(argv[i], "--sound") == 0) {
       c.sound = true;
     } else if (value && std::strcmp(argv[i], "--seconds") == 0) {
@@ -276,12 +294,12 @@ int main(int argc, char** argv) {
   auto timed = [&](benchmark::internal::Benchmark* b, double s) {
     b->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(s);
   };
-  for (auto [name, fn] : {std::pair{"BM_Frame", &BM_Frame}, std::pair{"BM_InTurn", &BM_InTurn}}) {
+  for (auto [name, fn] : {std::pair{"BM_Frame", &BM_Frame}, std::pair{"BM_Beside", &BM_Beside}}) {
     benchmark::RegisterBenchmark(name, fn)
         ->UseRealTime()
         ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(kCycle);
+        ->Iterations(playFrames);
   }
   timed(benchmark::RegisterBenchmark("BM_Draw", BM_Draw)->Arg(1)->Arg(2)->Arg(0), seconds);
   timed(benchmark::RegisterBenchmark("BM_Simulate", BM_Simulate), seconds * 2.0 / 3.0);

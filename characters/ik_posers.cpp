@@ -30,12 +30,18 @@ void IKPoser::Place(IkGoal goal, const plat::ObjectRef& target) {
   a->SetIKRotation(goal, t->rotation());
 }
 
+// Hand targets the IK pass tests for missing are optional: without them
+// the poser sets nothing, and a released poser needs none. A target used
+// untested is required once the ones tested before it are set.
+
 void IKBanana::DeclareFields(plat::Fields& f) {
   f.Add("p_Animator", p_Animator).Runtime();
-  f.Add("ArmIKTargetR", ArmIKTargetR).Required();
-  f.Add("ArmIKTargetL", ArmIKTargetL).Required();
-  f.Add("FootIKTargetR", FootIKTargetR).Required();
-  f.Add("FootIKTargetL", FootIKTargetL).Required();
+  f.Add("ArmIKTargetR", ArmIKTargetR);
+  f.Add("ArmIKTargetL", ArmIKTargetL);
+  // Any behaviour may write `flag`, so a poser with both hands may come to
+  // pose whatever the scene's flag.
+  f.Add("FootIKTargetR", FootIKTargetR).RequiredWith({&ArmIKTargetR, &ArmIKTargetL});
+  f.Add("FootIKTargetL", FootIKTargetL).RequiredWith({&ArmIKTargetR, &ArmIKTargetL});
   f.Add("rate", rate);
   f.Add("flag", flag);
 }
@@ -59,8 +65,8 @@ void IKBanana::IkPass() {
 
 void IKController::DeclareFields(plat::Fields& f) {
   f.Add("p_Animator", p_Animator).Runtime();
-  f.Add("ArmIKTargetR", ArmIKTargetR).Required();
-  f.Add("ArmIKTargetL", ArmIKTargetL).Required();
+  f.Add("ArmIKTargetR", ArmIKTargetR);
+  f.Add("ArmIKTargetL", ArmIKTargetL);
   f.Add("rate", rate);
   f.Add("flag", flag);
 }
@@ -82,7 +88,7 @@ void IKController::IkPass() {
 void IKControllerx::DeclareFields(plat::Fields& f) {
   f.Add("p_Animator", p_Animator).Runtime();
   f.Add("ArmIKTargetR", ArmIKTargetR);
-  f.Add("ArmIKTargetL", ArmIKTargetL).Required();
+  f.Add("ArmIKTargetL", ArmIKTargetL);
   f.Add("rate", rate);
   f.Add("flag", flag);
 }
@@ -99,10 +105,11 @@ void IKControllerx::IkPass() {
 
 void IKParent::DeclareFields(plat::Fields& f) {
   f.Add("p_Animator", p_Animator).Runtime();
-  // Only the left target is tested before posing, but both hands take hold,
-  // so a scene must give both.
-  f.Add("ArmIKTargetR", ArmIKTargetR).Required();
-  f.Add("ArmIKTargetL", ArmIKTargetL).Required();
+  // Only the left target is tested before posing, but both hands take hold:
+  // with the left given, the right must be too (a rescue sets `flag` to 1
+  // while the level runs).
+  f.Add("ArmIKTargetR", ArmIKTargetR).RequiredWith({&ArmIKTargetL});
+  f.Add("ArmIKTargetL", ArmIKTargetL);
   f.Add("rate", rate);
   f.Add("flag", flag);
 }

@@ -128,7 +128,23 @@ TEST(Animation, BadControllerFilesSayWhere) {
                  Case{R"({"ik": {"leftHand": ["only"]}})", "ik/leftHand"},
                  // Text from the file is escaped: one error, one line.
                  Case{R"({"clips": {"a\nb": 5}})", "clips/a\\nb: a clip is an object"},
-                 Case{R"({"clips": {"a": {"length": 1e999}}})", "number overflow"}}) {
+                 Case{R"({"clips": {"a": {"length": 1e999}}})", "number overflow"},
+                 // The level loader's checks and words: a number a float
+                 // cannot hold used to turn into infinity here.
+                 Case{R"({"clips": {"a": {"length": 1e39}}})",
+                      "clips/a/length: expected number, got a number too large"},
+                 Case{R"({"clips": {"a": {"tracks": {"B": {"position": [[0, [0, 1e39, 0]]]}}}}})",
+                      "clips/a/tracks/B/position: key [0]: expected vector [x, y, z], got array "
+                      "with a number too large at [1]"},
+                 Case{R"({"clips": {"a": {"tracks": {"B": {"rotation": [[1e39, [0, 0, 0]]]}}}}})",
+                      "clips/a/tracks/B/rotation: key [0]: time: expected number, got a number too "
+                      "large"},
+                 Case{R"({"clips": {"a": {"tracks": {"B": {"rotation": [[-5, [0, 0, 0]]]}}}}})",
+                      "clips/a/tracks/B/rotation: key [0]: time -5 is below 0: a clip's time runs "
+                      "from 0"},
+                 Case{R"({"clips": {"a": {}}, "states": [{"clip": "a", "when": {"n": 4294967296}}]})",
+                      "states/0/when/n: expected integer, got an integer out of range"},
+                 Case{R"({"clips": {"a": {}, "a": {}}})", "x.json:1:21: duplicate key \"a\""}}) {
     plat::AnimControllerData d;
     std::string err;
     EXPECT_FALSE(plat::ParseAnimController(c.text, "x.json", d, err)) << c.text;

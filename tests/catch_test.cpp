@@ -439,8 +439,8 @@ TEST(FallCatchLevel, IntroWobblesTheFallerOnItsRoofThenTheViewCutsToPlay) {
 TEST(FallCatchLevel, CatchScriptStandsInTheCircleAndTheFallerIsCaughtAndCarried) {
   CatchPlay p("fallcatch_catch.txt");
   auto rows = RecordCatch(p, 620);
-  EXPECT_EQ(FirstStep(rows, 1, [](const CatchRow& r) { return r.check == 1; }), 176);
-  EXPECT_EQ(FirstStep(rows, 176, [](const CatchRow& r) { return r.check == 0; }), -1);
+  EXPECT_EQ(FirstStep(rows, 1, [](const CatchRow& r) { return r.check == 1; }), 167);
+  EXPECT_EQ(FirstStep(rows, 167, [](const CatchRow& r) { return r.check == 0; }), -1);
   EXPECT_EQ(FirstStep(rows, 1, [](const CatchRow& r) { return r.fs != 0; }), 390);
   EXPECT_EQ(rows[390].fs, 2);
   EXPECT_EQ(rows[390].view, "cam3");
@@ -464,8 +464,8 @@ TEST(FallCatchLevel, CatchScriptStandsInTheCircleAndTheFallerIsCaughtAndCarried)
 TEST(FallCatchLevel, MissScriptLeavesTheCircleAndTheFallerLandsAsARagdoll) {
   CatchPlay p("fallcatch_miss.txt");
   auto rows = RecordCatch(p, 620);
-  EXPECT_EQ(FirstStep(rows, 1, [](const CatchRow& r) { return r.check == 1; }), 176);
-  EXPECT_EQ(FirstStep(rows, 176, [](const CatchRow& r) { return r.check == 0; }), 330);
+  EXPECT_EQ(FirstStep(rows, 1, [](const CatchRow& r) { return r.check == 1; }), 167);
+  EXPECT_EQ(FirstStep(rows, 167, [](const CatchRow& r) { return r.check == 0; }), 328);
   EXPECT_EQ(FirstStep(rows, 1, [](const CatchRow& r) { return r.fs != 0; }), 390);
   EXPECT_EQ(rows[390].fs, 1);
   EXPECT_EQ(rows[390].view, "cam3");

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,12 +18,6 @@ using plat::Vec3;
 using testing_world::TestWorld;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSlowBuild = 5.0;  // the sanitizers' own cost, not ours
-#else
-constexpr double kSlowBuild = 1.0;
-#endif
 
 // World pose and activity composed afresh from the local values, root down,
 // with the arithmetic of SceneObject.
@@ -138,33 +131,57 @@ TEST(ChangeTracking, SettingAWorldPoseAtOnceGivesTheNumbersOfTheTwoSetters) {
 
 TEST(ChangeTracking, ADeepChainCostsWhatAFlatSceneCosts) {
   // 2,000 objects each the child of the last, with a behaviour at the bottom
-  // that reads its world pose every frame: once this took about 29 s for
-  // 600 frames; with cached poses it takes milliseconds.
-  TestWorld w;
-  w.AddCamera("Camera");
-  SceneObject* top = w.Add("n", nullptr, {0, 0.001f, 0});
-  SceneObject* o = top;
-  for (int i = 1; i < 2000; ++i) {
-    o = w.Add("n", o, {0, 0.001f, 0});
-    o->SetLocalRotation(Quat::Euler({0, 0.1f, 0}));
-  }
+  // that reads its world pose every frame while the top moves: composing
+  // each read afresh once cost the square of the depth (29 s for 600
+  // frames). Counted, not timed: the chain must cost no more poses composed,
+  // activity flags worked out and objects marked stale than the same 2,000
+  // objects side by side under the top, each read by a behaviour of its own.
   struct Reader : plat::Behaviour {
     const char* TypeName() const override { return "Reader"; }
     float sum = 0;
     void FrameTick() override { sum += object().position().y + (object().activeInHierarchy() ? 1 : 0); }
   };
-  auto* reader = o->AddComponent<Reader>();
-  w.Register(top);
-  const auto start = std::chrono::steady_clock::now();
-  for (int f = 0; f < 600; ++f) {
-    top->SetLocalPosition({0, 0.001f * static_cast<float>(f), 0});  // the whole chain moves
-    w.Frame();
-  }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 1.0 * kSlowBuild) << "600 frames of a 2,000-deep chain";
-  EXPECT_GT(reader->sum, 600.0f);
-  const Fresh fresh = Compose(*o);
-  EXPECT_TRUE(o->position() == fresh.position);
+  constexpr int kObjects = 2000;
+  constexpr int kFrames = 100;
+  struct Cost {
+    plat::PoseWork work;
+    bool fresh = false;
+  };
+  auto play = [&](bool deep) {
+    TestWorld w;
+    w.AddCamera("Camera");
+    SceneObject* top = w.Add("n", nullptr, {0, 0.001f, 0});
+    SceneObject* o = top;
+    std::vector<Reader*> readers;
+    for (int i = 1; i < kObjects; ++i) {
+      o = w.Add("n", deep ? o : top, {0, 0.001f, 0});
+      o->SetLocalRotation(Quat::Euler({0, 0.1f, 0}));
+      if (!deep) readers.push_back(o->AddComponent<Reader>());
+    }
+    if (deep) readers.push_back(o->AddComponent<Reader>());
+    w.Register(top);
+    const plat::PoseWork before = SceneObject::ThisThreadPoseWork();
+    for (int f = 0; f < kFrames; ++f) {
+      top->SetLocalPosition({0, 0.001f * static_cast<float>(f), 0});  // the whole tree moves
+      w.Frame();
+    }
+    const plat::PoseWork& after = SceneObject::ThisThreadPoseWork();
+    Cost c;
+    c.work = {after.composed - before.composed, after.activity - before.activity,
+              after.marked - before.marked};
+    for (const Reader* r : readers) EXPECT_GT(r->sum, static_cast<float>(kFrames)) << deep;
+    c.fresh = o->position() == Compose(*o).position;
+    return c;
+  };
+  const Cost chain = play(true);
+  const Cost flat = play(false);
+  EXPECT_TRUE(chain.fresh);
+  EXPECT_TRUE(flat.fresh);
+  // Every pose of the moving tree is stale each frame and read once.
+  EXPECT_GE(flat.work.composed, uint64_t{kObjects - 1} * kFrames);
+  EXPECT_LE(chain.work.composed, flat.work.composed);
+  EXPECT_LE(chain.work.activity, flat.work.activity);
+  EXPECT_LE(chain.work.marked, flat.work.marked);
 }
 
 TEST(ChangeTracking, PhysicsFollowsEveryKindOfChangeToItsObjects) {

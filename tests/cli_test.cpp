@@ -2,17 +2,22 @@
 // line and a non-zero exit (never a crash), and bad command lines are refused.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/asset_files.h"
+#include "app/input_script.h"
 #include "app/session.h"
 #include "tests/target.h"
 
@@ -41,6 +46,27 @@ Result RunGame(const std::string& cmd) {
 
 std::string Game() { return std::string(GAME_BINARY); }
 
+// Runs a shell command with its output in `out`, and the largest resident
+// memory the command (its last process, with `exec`) ever held, in KiB.
+Result RunMeasured(const std::string& cmd, long& maxRssKib) {
+  Result r;
+  const std::string file = ::testing::TempDir() + "measured_" + std::to_string(getpid()) + ".txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", (cmd + " >'" + file + "' 2>&1").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return r;
+  maxRssKib = usage.ru_maxrss;
+  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  std::ifstream in(file);
+  r.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  fs::remove(file);
+  return r;
+}
+
 int Lines(const std::string& s) {
   int n = 0;
   for (char c : s) n += c == '\n';
@@ -68,6 +94,24 @@ TEST(GameBinary, EveryBadSceneGivesOneLineAndANonZeroExit) {
   EXPECT_GE(checked, 10);
 }
 
+TEST(GameBinary, TemplateFanOutIsRefusedAtOnceInLittleMemory) {
+  // Thirteen templates, each placing the next 4 times: the loader once ran
+  // for minutes into gigabytes. `ulimit -t` cuts such a run short (killed,
+  // exit -1) instead of letting it take the machine.
+  long rss = 0;
+  Result r = RunMeasured("ulimit -t 30; exec " + Game() + " --assets " + TESTS_DATA_DIR +
+                             "/fanout --level fanout --headless --frames 1",
+                         rss);
+  EXPECT_EQ(r.exitCode, 3) << r.out;
+  EXPECT_EQ(Lines(r.out), 1) << r.out;
+  EXPECT_NE(r.out.find("levels/fanout.json: more than 100000 objects"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("templates F0 -> F1 -> F2 -> F3 -> F4 -> F5 -> F6 -> F7 -> F8 -> F9 -> "
+                       "F10 -> F11 -> F12\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_LT(rss, 200 * 1024) << "KiB at most";
+}
+
 TEST(GameBinary, LevelNamesNeverLeaveTheAssetsFolder) {
   NEEDS_PROCESSES();
   for (const char* name : {"../../etc/passwd", "/etc/passwd", "levels/motorcycle", ".."}) {
@@ -93,6 +137,13 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
     fputs("1 press\n2 joystick nan 0\n", f);
     fclose(f);
   }
+  const std::string hugeScript = ::testing::TempDir() + "huge_script.txt";
+  {
+    FILE* f = fopen(hugeScript.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    fs::resize_file(hugeScript, game::kMaxInputScriptBytes + 1);  // sparse: no disk spent
+  }
   struct Case {
     std::string args;
     std::string message;
@@ -104,12 +155,55 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
                         Case{"--input " + nanScript, "nan_script.txt:2: joystick: 'nan' is not a finite"},
                         // A folder used to play as an empty script, exit 0.
                         Case{"--input " + ::testing::TempDir(), ": is a folder, not an input script"},
-                        Case{"--trace Nope.position", "--trace"}}) {
-    Result r = RunGame(Game() + " --level motorcycle --headless --frames 1 " + c.args +
-                   " 2>&1 >/dev/null");
+                        // A device used to be read until memory ran out.
+                        Case{"--input /dev/zero", "/dev/zero: not a regular file"},
+                        Case{"--input " + hugeScript, "huge_script.txt: larger than 4 MiB"},
+                        Case{"--trace Nope.position", "--trace"},
+                        Case{"--render-scale 2", "--render-scale needs"},
+                        Case{"--render-scale 0.1", "--render-scale needs"},
+                        Case{"--frame-times /nonexistent/times.txt", "--frame-times: cannot write"}}) {
+    // `timeout`: a refusal comes at once, and a run that reads on is cut
+    // short (exit 124) instead of hanging the suite.
+    Result r = RunGame("timeout 20 " + Game() + " --level motorcycle --headless --frames 1 " +
+                       c.args + " 2>&1 >/dev/null");
     EXPECT_EQ(r.exitCode, 2) << c.args << ": " << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << ": " << r.out;
   }
+  fs::remove(hugeScript);
+}
+
+// --frame-times: one line a frame, in milliseconds, from the window and from
+// the screenshot path, which then draws every frame offscreen and still
+// saves the very picture it saves without.
+TEST(GameBinary, FrameTimesWritesEachFrameAndLeavesTheScreenshotAsItWas) {
+  const std::string dir = ::testing::TempDir() + "frame_times_" + std::to_string(getpid());
+  fs::create_directories(dir);
+  auto times = [](const std::string& file) {
+    std::vector<double> t;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) t.push_back(std::stod(line));
+    return t;
+  };
+  const std::string play = Game() + " --level hammer --quiet --frames 40 --input " + game::DefaultAssetsDir() +
+                           "/scripts/hammer_hit.txt";
+  Result plain = RunGame(play + " --screenshot " + dir + "/plain.png 2>&1");
+  ASSERT_EQ(plain.exitCode, 0) << plain.out;
+  Result timed = RunGame(play + " --screenshot " + dir + "/timed.png --frame-times " + dir + "/shot.txt 2>&1");
+  ASSERT_EQ(timed.exitCode, 0) << timed.out;
+  Result window = RunGame("SDL_VIDEODRIVER=offscreen " + play + " --frame-times " + dir + "/window.txt 2>&1");
+  ASSERT_EQ(window.exitCode, 0) << window.out;
+  for (const char* file : {"/shot.txt", "/window.txt"}) {
+    const std::vector<double> t = times(dir + file);
+    EXPECT_EQ(t.size(), 40u) << file;
+    for (double ms : t) EXPECT_GT(ms, 0.0) << file;
+  }
+  auto slurp = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_FALSE(slurp(dir + "/plain.png").empty());
+  EXPECT_TRUE(slurp(dir + "/plain.png") == slurp(dir + "/timed.png")) << "the screenshot changed";
+  fs::remove_all(dir);
 }
 
 TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {

@@ -272,6 +272,13 @@ TEST(DoorLevel, BadScenesAreRefusedNamingFileObjectAndField) {
   EXPECT_EQ(LoadEdited([](auto& l) { Comp(Object(l, "Group"), "groupController")["chats"][1] = "Car"; }),
             "levels/door.json: Group: groupController.chats: \"Car\" has no ChatterController, which "
             "this reference needs");
-  EXPECT_EQ(LoadEdited([](auto& l) { Object(l, "Driver")["overrides"].erase("IKControllerx.ArmIKTargetL"); }),
-            "templates/Driver.json: Driver: IKControllerx.ArmIKTargetL: required reference is not set");
+  // The rider's hands are tested before they pose, his feet are not: with
+  // both hands given, a foot left out is refused (a hand left out loads, and
+  // the rider then poses nothing).
+  EXPECT_EQ(LoadEdited([](auto& l) {
+              for (auto& child : Object(l, "Bike")["children"])
+                if (child["name"] == "Rider") child["overrides"].erase("IKBanana.FootIKTargetL");
+            }),
+            "templates/Rider.json: Bike/Rider: IKBanana.FootIKTargetL: required reference is not set "
+            "(needed once ArmIKTargetR and ArmIKTargetL are set)");
 }

@@ -7,9 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "app/asset_files.h"
 #include "characters/ik_posers.h"
 #include "fixture.h"
 #include "level_play.h"
+#include "levels/game_types.h"
+#include "platform/assets/scene_loader.h"
+#include "platform/scene/runtime.h"
 
 using plat::IkGoal;
 using plat::SceneObject;
@@ -187,4 +191,76 @@ TEST(IKPosers, APersonsHandsReachTheirTargetsAndComeBackWhenReleased) {
   EXPECT_GT(plat::Distance(handL->position(), left->position()), 0.2f);
   // The forearm the clip never turns is back at rest, not left bent.
   EXPECT_LT(plat::Angle(handL->parent()->localRotation(), plat::Quat::Euler(-15, 0, 0)), 1e-3f);
+}
+
+TEST(IKPosers, AScenePoserMayLeaveOutTheTargetsItTests) {
+  // From a scene file: the targets a poser tests for missing may be left
+  // out (it then sets nothing, and a released poser needs none); one it uses
+  // untested is required once the ones tested before it are given.
+  struct Case {
+    const char* poser;
+    int flag;
+    const char* targets;  // the poser's fields, as the file writes them
+    const char* goals;    // as Rig::Goals writes them, or the load's error
+  };
+  const Case cases[] = {
+      {"IKBanana", 0, "", "----"},
+      {"IKBanana", 0, R"(, "ArmIKTargetR": "R")", "----"},
+      {"IKBanana", 1, "", "RR--"},
+      {"IKBanana", 0, R"(, "ArmIKTargetR": "R", "ArmIKTargetL": "L", "FootIKTargetR": "FR", "FootIKTargetL": "FL")",
+       "PPPP"},
+      {"IKBanana", 1, R"(, "ArmIKTargetR": "R", "ArmIKTargetL": "L")",
+       "levels/ik.json: Man: IKBanana.FootIKTargetR: required reference is not set (needed once "
+       "ArmIKTargetR and ArmIKTargetL are set)"},
+      {"IKController", 0, R"(, "ArmIKTargetL": "L")", "----"},
+      {"IKController", 1, "", "RR--"},
+      {"IKControllerx", 0, "", "----"},
+      {"IKParent", 1, "", "----"},
+      {"IKParent", 1, R"(, "ArmIKTargetR": "R")", "----"},
+      {"IKParent", 0, "", "RR--"},
+      {"IKParent", 0, R"(, "ArmIKTargetL": "L")",
+       "levels/ik.json: Man: IKParent.ArmIKTargetR: required reference is not set (needed once "
+       "ArmIKTargetL is set)"},
+  };
+  const plat::Registry registry = game::MakeRegistry();
+  plat::SceneLoader loader(registry, game::OpenAssets(game::DefaultAssetsDir()));
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.poser) + " flag " + std::to_string(c.flag) + c.targets;
+    const std::string level =
+        R"({"objects": [{"name": "Camera", "components": [{"type": "Camera"}]},
+            {"name": "L", "position": [1, 0, -1]}, {"name": "R", "position": [2, 2, -1]},
+            {"name": "FL", "position": [3, 4, -1]}, {"name": "FR", "position": [4, 6, -1]},
+            {"name": "Man", "components": [{"type": "Animator"},
+              {"type": ")" + std::string(c.poser) + R"(", "flag": )" + std::to_string(c.flag) +
+        c.targets + "}]}]}";
+    plat::Scene scene{plat::SceneSettings{}};
+    std::string error;
+    if (!loader.LoadLevelText("ik", level, scene, error)) {
+      EXPECT_EQ(error, c.goals) << what;
+      continue;
+    }
+    auto* anim = scene.FindByPath("Man")->Get<plat::Animator>();
+    const char* names[4] = {"L", "R", "FL", "FR"};
+    for (int g = 0; g < 4; ++g) {
+      auto& goal = anim->goal(static_cast<IkGoal>(g));
+      goal.positionWeight = goal.rotationWeight = kUntouched;
+    }
+    plat::Runtime runtime(scene);
+    plat::RawInput raw;
+    runtime.Frame(1.0 / 60.0, raw);
+    std::string goals;
+    for (int g = 0; g < 4; ++g) {
+      const plat::IkGoalState& goal = anim->goal(static_cast<IkGoal>(g));
+      const SceneObject* t = scene.FindByPath(names[g]);
+      if (goal.positionWeight == 1.0f && goal.rotationWeight == 1.0f && goal.position == t->position())
+        goals += 'P';
+      else if (goal.positionWeight == 0.0f && goal.rotationWeight == 0.0f)
+        goals += 'R';
+      else if (goal.positionWeight == kUntouched && goal.rotationWeight == kUntouched)
+        goals += '-';
+      else
+        goals += '?';
+    }
+    EXPECT_EQ(goals, c.goals) << what;
+  }
 }

@@ -82,6 +82,11 @@ TEST(InputScript, BadLinesNameTheLine) {
     EXPECT_FALSE(s.Parse(c.text, "t", err)) << c.text;
     EXPECT_EQ(err.rfind(c.message, 0), 0u) << "got: " << err;
   }
+  // A line of a broken file can run to megabytes: the message shows its start.
+  game::InputScript s;
+  std::string err;
+  EXPECT_FALSE(s.Parse("1 " + std::string(100000, 'w'), "t", err));
+  EXPECT_EQ(err, "t:1: unknown command '" + std::string(40, 'w') + "...'");
 }
 
 TEST(InputScript, SubnormalsAndFloatExtremesReadAndStickValuesStayWithinFullTilt) {

@@ -347,6 +347,10 @@ TEST(SceneLoader, EachBadFileGivesOneLineNamingFileObjectAndField) {
        "overrides"},
       {"number_overflow",
        "levels/number_overflow.json: malformed JSON: number overflow parsing '3.4e388'"},
+      // The last value used to win without a word.
+      {"duplicate_key",
+       "levels/duplicate_key.json:4:6: duplicate key \"position\": a key may appear only once in "
+       "an object"},
   };
   for (const BadCase& c : cases) {
     Loaded l(Data("bad"), c.input);
@@ -365,6 +369,42 @@ TEST(SceneLoader, MalformedJsonPointsAtLineAndColumn) {
   Loaded t(Data("bad"), "template_malformed");
   EXPECT_FALSE(t.ok);
   EXPECT_EQ(t.error.rfind("templates/Broken.json:2:1: malformed JSON: ", 0), 0u) << t.error;
+}
+
+TEST(SceneLoader, TemplateFanOutIsRefusedBeforeAnythingIsBuilt) {
+  // Thirteen templates of a few lines, each placing the next 4 times: 22
+  // million objects, which once ran the loader out of memory. The count comes
+  // from the files, so nothing is built before the refusal.
+  const std::string chain = "F0 -> F1 -> F2 -> F3 -> F4 -> F5 -> F6 -> F7 -> F8 -> F9 -> F10 -> F11 -> F12";
+  const std::string tooMany = "more than 100000 objects, the most one load or spawn may make; most would come from templates ";
+  Loaded l(Data("fanout"), "fanout");
+  EXPECT_FALSE(l.ok);
+  EXPECT_EQ(l.error, "levels/fanout.json: " + tooMany + chain);
+  EXPECT_TRUE(l.scene.AllObjects().empty());
+
+  // Spawned: the whole chain, or from a link far enough down that it is
+  // still too many (4^9 objects and their parents), is refused the same way.
+  std::string error;
+  plat::Scene scene{plat::SceneSettings{}};
+  for (const std::string& from : {std::string("F0"), std::string("F3")}) {
+    EXPECT_EQ(l.loader.Instantiate(scene, from, error), nullptr) << from;
+    EXPECT_EQ(error, "templates/" + from + ".json: " + tooMany + chain.substr(chain.find(from)));
+    EXPECT_TRUE(scene.AllObjects().empty()) << from;
+  }
+
+  // Just past the limit, from many instances of one template the level
+  // places itself; the limit counts the level's own objects too.
+  TempAssets dir;
+  std::string row = "{\"root\": {\"name\": \"Row\", \"children\": [";
+  for (int i = 0; i < 999; ++i) row += std::string(i ? ", " : "") + "{\"name\": \"c\"}";
+  dir.Write("templates/Row.json", row + "]}}");
+  std::string level = "{\"objects\": [{\"name\": \"Camera\"}";
+  for (int i = 0; i < 100; ++i) level += ", {\"template\": \"Row\"}";
+  dir.Write("levels/rows.json", level + "]}");
+  Loaded rows(dir.root(), "rows");
+  EXPECT_FALSE(rows.ok);
+  EXPECT_EQ(rows.error, "levels/rows.json: " + tooMany + "Row");
+  EXPECT_TRUE(rows.scene.AllObjects().empty());
 }
 
 TEST(SceneLoader, TemplateNestingHasADepthLimit) {
@@ -481,6 +521,15 @@ TEST(SceneLoader, TextFromTheFileIsEscapedSoEveryErrorIsOneLine) {
       {"{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Probe\", "
        "\"sp\\need\": 1}]}]}",
        "levels/l.json: A: Probe.sp\\need: unknown field"},
+      // The parser quotes the bytes it stopped at; those that are not UTF-8
+      // are escaped so the line is text. Well-formed UTF-8 stays as it is.
+      {"{\"objects\": [\xff\xfe]}",
+       "levels/l.json:1:14: malformed JSON: syntax error while parsing value - invalid literal; "
+       "last read: '\"objects\": [\\xff'"},
+      {"{\"objects\": [{\"name\": \"A\", \"\xc3\xa9\": 1}]}",
+       "levels/l.json: objects[0]: \xc3\xa9: unknown key"},
+      {"{\"objects\": [{\"name\": \"A\", \"x\": 1, \"x\": 2}]}",
+       "levels/l.json:1:36: duplicate key \"x\""},
   };
   for (const BadCase& c : cases) {
     dir.Write("levels/l.json", c.input);
@@ -586,6 +635,8 @@ TEST(Assets, ProjectSettings) {
       {"{\"gravty\": [0, -9.81, 0]}", "project.json: gravty: unknown setting"},
       {"[]", "project.json: expected an object, got array of 0"},
       {"{\"fixedStep\": 0.01,\n}", "project.json:2:1: malformed JSON: "},
+      {"{\"fixedStep\": 0.01,\n \"fixedStep\": 0.02}",
+       "project.json:2:2: duplicate key \"fixedStep\": a key may appear only once in an object"},
   };
   // Found by the project fuzz target: the parser's out-of-range error
   // escaped as an exception.

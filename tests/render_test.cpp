@@ -215,6 +215,37 @@ TEST_F(Offscreen, FittedDetailAndNearestFirstKeepThePicture) {
   }
 }
 
+// Below render scale 1 the scene is drawn smaller and stretched: edges
+// soften, so a few per cent of pixels change (on edges only), while the
+// UI on top keeps every pixel.
+TEST_F(Offscreen, ARenderScaleSoftensEdgesAndLeavesTheUiSharp) {
+  testing_world::LevelPlay p("door", "door_crash.txt", true, 1, {static_cast<float>(kW), static_cast<float>(kH)});
+  plat::render::SceneRenderer& r = view_.renderer();
+  p.Until(340);
+  const Image full = Draw(p.scene());
+  r.renderScale = 0.75f;
+  const Image scaled = Draw(p.scene());
+  r.renderScale = 1.0f;
+  const size_t pixels = full.rgba.size() / 4;
+  EXPECT_GT(Changed(full, scaled), 0u) << "drawn at every pixel all the same";
+  EXPECT_LT(Changed(full, scaled) * 10, pixels) << "more than edges changed";
+  EXPECT_EQ(Changed(full, Draw(p.scene())), 0u) << "back at 1, the picture is what it was";
+
+  testing_world::TestWorld w;
+  w.scene.sky().color = {0.0f, 0.0f, 1.0f};
+  w.AddCamera("cam")->SetLocalPosition({0.0f, 0.0f, -10.0f});
+  auto* text = w.Add("Title")->AddComponent<plat::UIText>();
+  text->text = "HEY";
+  text->fontSize = 120.0f;
+  text->color = {1.0f, 0.0f, 0.0f};
+  w.Frames(1);
+  const Image sharp = Draw(w.scene);
+  r.renderScale = 0.5f;
+  const Image half = Draw(w.scene);
+  r.renderScale = 1.0f;
+  EXPECT_EQ(Changed(sharp, half), 0u) << "the UI (or the plain sky) lost pixels";
+}
+
 // Low memory frees the meshes and textures; the next frame builds them again
 // and looks the same, drawing from none of the freed ones: here the first
 // object drawn has the very mesh and texture the last one had.

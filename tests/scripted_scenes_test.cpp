@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "levels/vehicles/runners.h"
 #include "levels/vehicles/ship.h"
 #include "platform/assets/state_dump.h"
+#include "platform/scene/wander.h"
 
 using plat::SceneObject;
 using plat::Vec3;
@@ -266,6 +268,50 @@ TEST(EnemCont, WandersToPointsAroundItselfAndTheSquareKindStaysInTheSquare) {
   EXPECT_LT(plat::Distance(b->position(), {0, 0, 0}), 10.0f) << "pulled into the square";
 }
 
+TEST(Wander, RoamsLikeTheSquareRunnerStepForStepWithNoCharacterOnIt) {
+  // The engine's mover for a prop that roams: with the runner's square and
+  // speed it walks exactly the path an EnemContX would, from the same seed.
+  TestWorld runner, prop;
+  SceneObject* j = runner.Add("Jogger", nullptr, {20, 0.5f, 20});
+  auto* ex = j->AddComponent<game::EnemContX>();
+  SceneObject* h = prop.Add("Hole", nullptr, {20, 0.5f, 20});
+  auto* wander = h->AddComponent<plat::Wander>();
+  for (int i = 0; i < 400; ++i) {
+    runner.Steps(1);
+    prop.Steps(1);
+    ASSERT_EQ(h->position(), j->position()) << "step " << i;
+    ASSERT_EQ(h->rotation(), j->rotation()) << "step " << i;
+    ASSERT_EQ(wander->target, ex->rand) << "step " << i;
+  }
+
+  // Elsewhere, in an area of its own: every point inside it, at the prop's
+  // height, and never more than `speed` a step.
+  TestWorld w;
+  SceneObject* o = w.Add("Cloud", nullptr, {0, 3, 0});
+  auto* cloud = o->AddComponent<plat::Wander>();
+  cloud->center = {10, 0, -5};
+  cloud->halfSize = {2, 1};
+  cloud->speed = 0.5f;
+  cloud->faceTarget = false;
+  int targets = 0;
+  for (int i = 0; i < 400; ++i) {
+    const Vec3 before = o->position();
+    const Vec3 target = cloud->target;
+    w.Steps(1);
+    targets += cloud->target == target ? 0 : 1;
+    ASSERT_LE(plat::Distance(before, o->position()), 0.5f + 1e-5f);
+    ASSERT_GE(cloud->target.x, 8.0f);
+    ASSERT_LE(cloud->target.x, 12.0f);
+    ASSERT_GE(cloud->target.z, -6.0f);
+    ASSERT_LE(cloud->target.z, -4.0f);
+    ASSERT_EQ(cloud->target.y, 3.0f);
+    ASSERT_GE(cloud->patience, 10);
+    ASSERT_LE(cloud->patience, 99);
+  }
+  EXPECT_GT(targets, 10);
+  EXPECT_EQ(o->rotation(), plat::Quat::Identity());
+}
+
 TEST(EnemContX, TouchingSentCollapsesItForGoodAndOtherTagsDoNothing) {
   TestWorld w;
   SceneObject* j = w.Add("Jogger", nullptr, {2, 0, 2});
@@ -409,6 +455,13 @@ TEST(RunnersLevel, JoggersCollapseInTheHoleAndPropsArePulledInWhileStrollersRunO
   EXPECT_EQ(s.StepsOf("removed Barrel"), (Steps{268}));
   EXPECT_NE(s.Find("Crate"), nullptr) << "the hole never came near it";
   EXPECT_TRUE(s.Find("Stroller1")->Get<plat::Animator>()->enabled());
+  // What moves the hole is the engine's mover for a prop, not a runner's
+  // behaviour; it keeps the runners' square.
+  SceneObject* hole = s.Find("Hole");
+  EXPECT_EQ(hole->Get<game::EnemCont>(), nullptr);
+  ASSERT_NE(hole->Get<plat::Wander>(), nullptr);
+  EXPECT_LE(std::fabs(hole->position().x), 6.0f);
+  EXPECT_LE(std::fabs(hole->position().z), 6.0f);
 }
 
 TEST(VoxelLevel, TheRollingBombBurstsTheFigureBlockByBlock) {

@@ -239,7 +239,7 @@ TEST(TouchWindow, TheOutcomeBannerGoesWithBackAndLeadsToTheNextLevel) {
     switch (stage) {
       case 0:
         if (g.bannerVisible()) {
-          EXPECT_EQ(g.OutcomeLine(), "done: Off he runs!");
+          EXPECT_EQ(g.OutcomeLine(), "win: Through the finish line!");
           Key(SDLK_AC_BACK);
           next("back on the banner");
         }

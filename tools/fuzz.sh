@@ -36,9 +36,11 @@ if ! command -v clang++-14 >/dev/null; then
   echo "fuzz: clang++-14 not found; fuzzing skipped (tools/packages.txt lists clang-14)"
   exit 0
 fi
+# Every log stays inside the build folder, which the repository ignores.
 if [[ ! -f "$out/CMakeCache.txt" ]]; then
+  mkdir -p "$out"
   CXX=clang++-14 cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAME_FUZZ=ON \
-    -DGAME_WERROR=ON >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
+    -DGAME_WERROR=ON >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
 fi
 cmake --build "$out" -j"${JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}" >"$out/build.log" 2>&1 ||
   { tail -40 "$out/build.log"; exit 1; }

@@ -1,5 +1,7 @@
 #include "platform/assets/animation_reader.h"
 
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/assets.h"
@@ -11,28 +13,51 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Numbers are read as the level loader reads them: one that a float cannot
+// hold is refused in the loader's words ("a number too large") instead of
+// turning into infinity and poisoning every pose the clip reaches.
 bool ReadVec3(const Json& j, Vec3& out) {
-  if (!j.is_array() || j.size() != 3) return false;
-  for (const auto& e : j)
-    if (!e.is_number()) return false;
-  out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  Vec3 v;
+  if (!j.is_array() || j.size() != 3 || !JsonToFloat(j[0], v.x) || !JsonToFloat(j[1], v.y) ||
+      !JsonToFloat(j[2], v.z))
+    return false;
+  out = v;
   return true;
 }
 
-// Keys are written [[time, [x, y, z]], ...], in increasing time.
+// "got ..." for a number that should fit a float.
+std::string GotNumber(const Json& j) {
+  return j.is_number() ? "a number too large" : DescribeJson(j);
+}
+
+// Keys are written [[time, [x, y, z]], ...], from time 0 on, in increasing
+// time.
 bool ReadKeys(const Json& j, std::vector<AnimKey>& out, std::string& why) {
   if (!j.is_array()) {
     why = "keys must be an array of [time, [x, y, z]]";
     return false;
   }
-  float last = -1.0f;
-  for (const auto& k : j) {
+  float last = 0.0f;
+  for (size_t i = 0; i < j.size(); ++i) {
+    const Json& k = j[i];
+    const std::string at = "key [" + std::to_string(i) + "]: ";
     AnimKey key;
-    if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !ReadVec3(k[1], key.value)) {
+    if (!k.is_array() || k.size() != 2) {
       why = "a key must be [time, [x, y, z]]";
       return false;
     }
-    key.time = k[0].get<float>();
+    if (!JsonToFloat(k[0], key.time)) {
+      why = at + "time: expected number, got " + GotNumber(k[0]);
+      return false;
+    }
+    if (!ReadVec3(k[1], key.value)) {
+      why = at + "expected vector [x, y, z], got " + DescribeNumbers(k[1], 3);
+      return false;
+    }
+    if (key.time < 0.0f) {
+      why = at + "time " + FormatFloat(key.time) + " is below 0: a clip's time runs from 0";
+      return false;
+    }
     if (key.time < last) {
       why = "key times must not decrease";
       return false;
@@ -61,9 +86,11 @@ bool ParseAnimController(const std::string& text, const std::string& label, Anim
     std::string where = "clips/" + name;
     if (!c.is_object()) return fail(where, "a clip is an object");
     if (c.contains("length")) {
-      if (!c["length"].is_number() || !(c["length"].get<float>() > 0.0f))
-        return fail(where + "/length", "must be a number above 0");
-      clip.length = c["length"].get<float>();
+      float length = 0.0f;
+      if (!JsonToFloat(c["length"], length))
+        return fail(where + "/length", "expected number, got " + GotNumber(c["length"]));
+      if (!(length > 0.0f)) return fail(where + "/length", "must be a number above 0");
+      clip.length = length;
     }
     if (c.contains("loop")) {
       if (!c["loop"].is_boolean()) return fail(where + "/loop", "must be true or false");
@@ -103,8 +130,13 @@ bool ParseAnimController(const std::string& text, const std::string& label, Anim
         if (v.is_boolean()) {
           c.value = v.get<bool>() ? 1 : 0;
         } else if (v.is_number_integer()) {
+          // The loader's integer range, not a silent wrap to another value.
+          const bool fits = v.is_number_unsigned()
+                                ? v.get<uint64_t>() <= uint64_t{INT32_MAX}
+                                : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+          if (!fits) return fail(where + "/when/" + param, "expected integer, got an integer out of range");
           c.isInt = true;
-          c.value = v.get<int32_t>();
+          c.value = static_cast<int32_t>(v.get<int64_t>());
         } else {
           return fail(where + "/when/" + param, "must be true, false or an integer");
         }

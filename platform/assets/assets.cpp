@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/scene/fields.h"
 #include "platform/scene/log.h"
@@ -178,6 +180,61 @@ size_t TooDeep(const std::string& text) {
   return std::string::npos;
 }
 
+// Keys already read in each object still open, innermost last; a key met
+// twice stops the parse. The sets are kept for the next object at the same
+// depth, so a file's objects cost no allocation each.
+class KeyCheck {
+ public:
+  struct Duplicate {
+    size_t ordinal;  // of the key among all keys of the file, from 1
+    std::string key;
+  };
+
+  bool operator()(int, ordered_json::parse_event_t event, ordered_json& parsed) {
+    switch (event) {
+      case ordered_json::parse_event_t::object_start:
+        if (open_.size() <= depth_) open_.emplace_back();
+        open_[depth_++].clear();
+        break;
+      case ordered_json::parse_event_t::object_end:
+        --depth_;
+        break;
+      case ordered_json::parse_event_t::key:
+        ++keys_;
+        if (!open_[depth_ - 1].insert(parsed.get_ref<const std::string&>()).second)
+          throw Duplicate{keys_, parsed.get<std::string>()};
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::unordered_set<std::string>> open_;
+  size_t depth_ = 0;
+  size_t keys_ = 0;
+};
+
+// The offset of the opening quote of the file's `ordinal`th key. Only called
+// on text the parser read up to that key, so every string there is closed
+// and a string followed by ':' is a key.
+size_t KeyOffset(const std::string& text, size_t ordinal) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"') continue;
+    const size_t start = i;
+    for (++i; i < text.size() && text[i] != '"'; ++i)
+      if (text[i] == '\\') ++i;
+    size_t next = i + 1;
+    while (next < text.size() && (text[next] == ' ' || text[next] == '\t' ||
+                                  text[next] == '\n' || text[next] == '\r'))
+      ++next;
+    if (next < text.size() && text[next] == ':' && ++seen == ordinal) return start;
+  }
+  return text.size();
+}
+
 }  // namespace
 
 bool ParseAssetJson(const std::string& text, const std::string& label, ordered_json& out,
@@ -188,8 +245,15 @@ bool ParseAssetJson(const std::string& text, const std::string& label, ordered_j
     return false;
   }
   try {
-    out = ordered_json::parse(text);
+    // A key written twice would otherwise keep only its last value, and a
+    // level maker's typo would vanish without a word.
+    out = ordered_json::parse(text, KeyCheck());
     return true;
+  } catch (const KeyCheck::Duplicate& d) {
+    error = OneLine(Located(text, label, KeyOffset(text, d.ordinal)) + ": duplicate key " +
+                    ordered_json(d.key).dump(-1, ' ', false, ordered_json::error_handler_t::replace) +
+                    ": a key may appear only once in an object");
+    return false;
   } catch (const ordered_json::parse_error& e) {
     // The library counts the byte it stopped at.
     const size_t stop = e.byte == 0 ? 0 : e.byte - 1;

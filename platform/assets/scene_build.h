@@ -84,8 +84,26 @@ class SceneLoader::Build {
                         const std::string* nameOverride);
   void ResolveReferences();
   void CheckRequired();
+  // Refuses a load (`nodes`: the level's objects) or a spawn (`spawned`:
+  // the template's name) that would make more than kMaxObjectsPerBuild
+  // objects, before any is made; the message names the chain of templates
+  // most of them would come from.
+  void CheckObjectCount(const ordered_json& nodes, const At& at);
+  void CheckObjectCount(const std::string& spawned, const At& at);
 
  private:
+  // Objects a node or a template instance makes, counted from the files.
+  // Counting stops where the build would refuse anyway (a template that
+  // contains itself or nests too deep, a file that cannot be read) and
+  // saturates just past the limit.
+  struct Count {
+    uint64_t objects = 0;
+    std::string heaviest;  // the template instance that makes the most of them
+  };
+  Count NodeObjects(const ordered_json& node, size_t templateDepth);
+  const Count& TemplateObjects(const std::string& name, size_t templateDepth);
+  std::string HeaviestChain(const Count& top, size_t templateDepth);
+
   struct Pending {
     At at;
     const Scope* scope;
@@ -125,6 +143,10 @@ class SceneLoader::Build {
   std::map<std::pair<const void*, std::string>, size_t> pendingIndex_;
   std::vector<Made> made_;
   std::vector<std::string> templateStack_;
+  // Per template and depth in the chain: a count is worked out once per load
+  // or spawn however many instances share it.
+  std::map<std::pair<std::string, size_t>, Count> counts_;
+  std::vector<std::string> counting_;
   Fields fields_;  // one component's at a time, reused for the room it keeps
 };
 

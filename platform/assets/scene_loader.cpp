@@ -52,6 +52,7 @@ bool SceneLoader::LoadLevelText(const std::string& name, const std::string& text
       const ordered_json& objects = doc["objects"];
       if (!objects.is_array())
         Fail(top.Field("objects"), "expected an array, got " + DescribeJson(objects));
+      build.CheckObjectCount(objects, top);
       for (size_t i = 0; i < objects.size(); ++i)
         build.levelRoots().push_back(build.Node(objects[i], nullptr, scope, false,
                                                 "objects[" + std::to_string(i) + "]", nullptr));
@@ -74,6 +75,8 @@ SceneObject* SceneLoader::Instantiate(Scene& scene, const std::string& templateN
                                       std::string& error) {
   Build build(*this, scene);
   try {
+    const std::string label = "templates/" + templateName + ".json";
+    build.CheckObjectCount(templateName, At{label, "", ""});
     SceneObject* root = build.Template(templateName, nullptr, At{}, nullptr);
     build.ResolveReferences();
     build.CheckRequired();

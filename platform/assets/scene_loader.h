@@ -5,6 +5,7 @@
 // fails, so a typo shows up at load time instead of as a gag that silently
 // does nothing.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,13 @@ namespace plat {
 // and through template instances: well inside the stack of every build, the
 // sanitizer build included, and far past what any level needs.
 constexpr size_t kMaxObjectDepth = 256;
+// One load or one spawn may make this many objects, counting every object
+// of every template instance: far past the largest level (hundreds) and the
+// benchmark piles (3,000), and under 200 MB even with a collider each. Each
+// template's count is worked out from its file before anything is built,
+// so a few templates that place each other several times over are refused
+// for the cost of reading them.
+constexpr uint64_t kMaxObjectsPerBuild = 100000;
 // A written {"quat": [x, y, z, w]} must have a length within this of 1.
 constexpr float kQuatLengthTolerance = 0.01f;
 // Each coordinate of an object's local position, and of its local scale.

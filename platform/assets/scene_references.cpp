@@ -101,7 +101,7 @@ void SceneLoader::Build::CheckRequired() {
       if (f.fromOwnObject() && !m.object->GetByTypeName(f.componentType))
         Fail({*m.file, PathOf(*m.object), std::string(m.component->TypeName()) + "." + f.name},
              "the object has no " + f.componentType + ", which this field is taken from");
-      if (!f.required() || f.runtime()) continue;
+      if (!f.requiredNow() || f.runtime()) continue;
       bool set = true;
       switch (f.kind) {
         case FieldKind::ObjectRef:
@@ -125,9 +125,15 @@ void SceneLoader::Build::CheckRequired() {
         default:
           break;  // only references can be left unset
       }
-      if (!set)
-        Fail({*m.file, PathOf(*m.object), std::string(m.component->TypeName()) + "." + f.name},
-             "required reference is not set");
+      if (set) continue;
+      std::string because;
+      for (const ObjectRef* r : f.requiredWith)
+        for (const FieldInfo& other : fields.items())
+          if (other.ptr == r) because += (because.empty() ? "" : " and ") + other.name;
+      if (!because.empty())
+        because = " (needed once " + because + (f.requiredWith.size() == 1 ? " is" : " are") + " set)";
+      Fail({*m.file, PathOf(*m.object), std::string(m.component->TypeName()) + "." + f.name},
+           "required reference is not set" + because);
     }
   }
 }

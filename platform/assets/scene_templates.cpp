@@ -112,6 +112,107 @@ void SceneLoader::Build::Children(SceneObject& o, const ordered_json& node, Scop
     Node(children[i], &o, scope, false, path + "/children[" + std::to_string(i) + "]", nullptr);
 }
 
+namespace {
+
+uint64_t Saturating(uint64_t a, uint64_t b) {
+  return std::min(a + b, kMaxObjectsPerBuild + 1);  // both at most the limit + 1: no overflow
+}
+
+}  // namespace
+
+SceneLoader::Build::Count SceneLoader::Build::NodeObjects(const ordered_json& node,
+                                                          size_t templateDepth) {
+  // A walk of its own over the nodes rather than recursion: a file may nest
+  // hundreds of objects deep, and templates chain such files.
+  Count c;
+  uint64_t heaviest = 0;
+  std::vector<const ordered_json*> stack{&node};
+  while (!stack.empty() && c.objects <= kMaxObjectsPerBuild) {
+    const ordered_json& n = *stack.back();
+    stack.pop_back();
+    if (!n.is_object()) continue;
+    const auto t = n.find("template");
+    if (t == n.end()) {
+      c.objects = Saturating(c.objects, 1);
+    } else if (t->is_string()) {
+      const Count& inner = TemplateObjects(t->get_ref<const std::string&>(), templateDepth);
+      c.objects = Saturating(c.objects, inner.objects);
+      if (inner.objects > heaviest) {
+        heaviest = inner.objects;
+        c.heaviest = t->get<std::string>();
+      }
+    }
+    const auto children = n.find("children");
+    if (children != n.end() && children->is_array())
+      for (const ordered_json& child : *children) stack.push_back(&child);
+  }
+  return c;
+}
+
+const SceneLoader::Build::Count& SceneLoader::Build::TemplateObjects(const std::string& name,
+                                                                     size_t templateDepth) {
+  static const Count kNone;
+  // Where the build refuses the instance itself, it makes nothing.
+  if (templateDepth >= kMaxTemplateDepth ||
+      std::find(counting_.begin(), counting_.end(), name) != counting_.end())
+    return kNone;
+  const auto key = std::make_pair(name, templateDepth);
+  if (auto it = counts_.find(key); it != counts_.end()) return it->second;
+  std::shared_ptr<const ordered_json> doc;
+  std::string label, error;
+  bool atSite = false;
+  Count c;
+  if (loader_.TemplateDoc(name, doc, label, error, atSite) && doc->is_object()) {
+    const auto root = doc->find("root");
+    if (root != doc->end()) {
+      counting_.push_back(name);
+      c = NodeObjects(*root, templateDepth + 1);
+      counting_.pop_back();
+    }
+  }
+  return counts_[key] = std::move(c);
+}
+
+std::string SceneLoader::Build::HeaviestChain(const Count& top, size_t templateDepth) {
+  std::string chain;
+  const Count* c = &top;
+  for (size_t d = templateDepth; !c->heaviest.empty(); ++d) {
+    chain += (chain.empty() ? "" : " -> ") + c->heaviest;
+    c = &TemplateObjects(c->heaviest, d);
+  }
+  return chain;
+}
+
+void SceneLoader::Build::CheckObjectCount(const ordered_json& nodes, const At& at) {
+  Count total;
+  uint64_t heaviest = 0;
+  for (const ordered_json& node : nodes) {
+    const Count c = NodeObjects(node, 0);
+    total.objects = Saturating(total.objects, c.objects);
+    // The level's own instance that makes the most leads the chain.
+    if (!c.heaviest.empty() && TemplateObjects(c.heaviest, 0).objects > heaviest) {
+      heaviest = TemplateObjects(c.heaviest, 0).objects;
+      total.heaviest = c.heaviest;
+    }
+    if (total.objects > kMaxObjectsPerBuild) break;
+  }
+  if (total.objects <= kMaxObjectsPerBuild) return;
+  const std::string chain = HeaviestChain(total, 0);
+  Fail(at, "more than " + std::to_string(kMaxObjectsPerBuild) +
+               " objects, the most one load or spawn may make" +
+               (chain.empty() ? "" : "; most would come from templates " + chain));
+}
+
+void SceneLoader::Build::CheckObjectCount(const std::string& spawned, const At& at) {
+  Count top;
+  top.objects = TemplateObjects(spawned, 0).objects;
+  top.heaviest = spawned;
+  if (top.objects <= kMaxObjectsPerBuild) return;
+  Fail(at, "more than " + std::to_string(kMaxObjectsPerBuild) +
+               " objects, the most one load or spawn may make; most would come from templates " +
+               HeaviestChain(top, 0));
+}
+
 SceneObject* SceneLoader::Build::Template(const std::string& name, SceneObject* parent,
                                           const At& site, const std::string* nameOverride) {
   if (std::find(templateStack_.begin(), templateStack_.end(), name) != templateStack_.end()) {
@@ -159,7 +260,9 @@ void SceneLoader::Build::AddComponent(SceneObject& o, const ordered_json& node, 
   // A type declares the same fields whatever its values, so only the
   // components with something to check are declared again at the end.
   const bool checked = std::any_of(fields.items().begin(), fields.items().end(),
-                                   [](const FieldInfo& f) { return f.required() || f.fromOwnObject(); });
+                                   [](const FieldInfo& f) {
+                                     return f.required() || !f.requiredWith.empty() || f.fromOwnObject();
+                                   });
   made_.push_back({c, &o, &scope.file, checked});
   At fat = at;  // its field names each value in turn, in the same string
   for (const auto& item : node.items()) {

@@ -11,7 +11,12 @@ namespace {
 constexpr size_t kStackBytes = 8u << 20;
 }  // namespace
 
-Worker::Worker() {
+Worker::Worker(const ThreadStarter* starter) : starter_(starter) {
+  if (starter_) {
+    handle_ = starter_->start(&Worker::Run, this, kStackBytes);
+    started_ = handle_ != nullptr;
+    return;
+  }
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return;
   pthread_attr_setstacksize(&attr, kStackBytes);
@@ -27,13 +32,19 @@ Worker::~Worker() {
     quit_ = true;
   }
   wake_.notify_one();
-  pthread_join(thread_, nullptr);
+  if (starter_) {
+    starter_->join(handle_);
+  } else {
+    pthread_join(thread_, nullptr);
+  }
 }
 
 void* Worker::Main(void* self) {
   static_cast<Worker*>(self)->Loop();
   return nullptr;
 }
+
+void Worker::Run(void* self) { static_cast<Worker*>(self)->Loop(); }
 
 void Worker::Loop() {
   std::unique_lock<std::mutex> lock(mutex_);

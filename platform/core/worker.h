@@ -8,15 +8,28 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <mutex>
 
 namespace plat {
 
+// How a worker's thread is started and joined, for an app whose libraries
+// keep per-thread state they free only for threads they started themselves
+// (SDL's error text, which reading a file on the worker sets). Without one a
+// worker starts a plain thread.
+struct ThreadStarter {
+  // Starts run(arg) on a thread with `stackBytes` of stack: its handle, or
+  // null when no thread could be made.
+  void* (*start)(void (*run)(void*), void* arg, size_t stackBytes);
+  // Waits for the thread to end; the handle is gone after.
+  void (*join)(void* handle);
+};
+
 class Worker {
  public:
-  Worker();
+  explicit Worker(const ThreadStarter* starter = nullptr);
   ~Worker();  // waits for the job in hand, then ends the thread
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -31,6 +44,7 @@ class Worker {
 
  private:
   static void* Main(void* self);
+  static void Run(void* self);
   void Loop();
 
   mutable std::mutex mutex_;
@@ -39,6 +53,8 @@ class Worker {
   std::exception_ptr error_;
   bool busy_ = false, quit_ = false, started_ = false;
   pthread_t thread_{};
+  const ThreadStarter* starter_ = nullptr;
+  void* handle_ = nullptr;  // the starter's thread
 };
 
 }  // namespace plat

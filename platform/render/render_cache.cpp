@@ -1,6 +1,7 @@
 // What the renderer keeps between frames: meshes on the GPU (built once per
 // kind, size and cut), textures, the per-frame instance buffer, and the
 // shortcuts that spare looking them up again.
+#include <cmath>
 #include <cstdio>
 
 #include "platform/render/renderer_impl.h"
@@ -178,6 +179,43 @@ void SceneRenderer::FreeCaches() {
   m.lastTexture = 0;
   m.lastTextureName.clear();
   m.lastShadowKey.clear();
+}
+
+bool SceneRenderer::Impl::ScaledTarget(int width, int height, float scale) {
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+  if (scaledFbo && w == scaledWidth && h == scaledHeight) return true;
+  FreeScaledTarget();
+  glGenFramebuffers(1, &scaledFbo);
+  glGenRenderbuffers(1, &scaledColor);
+  glGenRenderbuffers(1, &scaledDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, scaledColor);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, scaledDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  glBindFramebuffer(GL_FRAMEBUFFER, scaledFbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaledDepth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  if (!complete) {
+    FreeScaledTarget();
+    Warn("no target for the render scale on this GL; drawing at full size");
+    return false;
+  }
+  scaledWidth = w;
+  scaledHeight = h;
+  return true;
+}
+
+void SceneRenderer::Impl::FreeScaledTarget() {
+  if (scaledFbo) glDeleteFramebuffers(1, &scaledFbo);
+  for (GLuint* p : {&scaledColor, &scaledDepth})
+    if (*p) glDeleteRenderbuffers(1, p);
+  scaledFbo = scaledColor = scaledDepth = 0;
+  scaledWidth = scaledHeight = 0;
 }
 
 }  // namespace plat::render

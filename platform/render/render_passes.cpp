@@ -133,7 +133,30 @@ void SceneRenderer::Submit() {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
   }
 
-  glViewport(0, 0, width, height);
+  // At a render scale below 1 the scene is drawn into a smaller target of
+  // its own and stretched over the bound framebuffer at the end (when this
+  // goes out of scope); what draws after Submit (the UI) keeps every pixel.
+  struct Upscale {
+    Impl& m;
+    GLint fbo;
+    int width, height;
+    bool on = false;
+    ~Upscale() {
+      if (!on) return;
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, m.scaledFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(fbo));
+      glBlitFramebuffer(0, 0, m.scaledWidth, m.scaledHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fbo));
+      glViewport(0, 0, width, height);
+    }
+  } upscale{m, fbo, width, height};
+  upscale.on = renderScale < 1.0f && m.ScaledTarget(width, height, renderScale);
+  if (upscale.on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m.scaledFbo);
+    glViewport(0, 0, m.scaledWidth, m.scaledHeight);
+  } else {
+    glViewport(0, 0, width, height);
+  }
   glClearColor(horizon.x, horizon.y, horizon.z, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!view.valid) return;

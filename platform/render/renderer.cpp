@@ -145,6 +145,7 @@ bool SceneRenderer::Init(AssetReaderPtr assets, std::string& error) {
 void SceneRenderer::Shutdown() {
   FreeCaches();
   Impl& m = *impl_;
+  m.FreeScaledTarget();
   for (GLuint* p : {&m.white, &m.shadowTex})
     if (*p) glDeleteTextures(1, p), *p = 0;
   if (m.shadowFbo) glDeleteFramebuffers(1, &m.shadowFbo), m.shadowFbo = 0;

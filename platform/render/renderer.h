@@ -78,6 +78,11 @@ class SceneRenderer {
   // With nearest first: leave out of the lit pass what boxes nearer the
   // camera hide completely (off: draw it, for the depth test to drop).
   bool cullHidden = true;
+  // The scene is drawn at this share of the target's width and height, then
+  // stretched over it (what is drawn after it, the UI, keeps every pixel):
+  // a software rasteriser's time goes with the pixels it shades. 1 draws
+  // every pixel itself, as pictures for comparison are drawn.
+  float renderScale = 1.0f;
 
  private:
   struct Impl;

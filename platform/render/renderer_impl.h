@@ -81,6 +81,13 @@ struct SceneRenderer::Impl {
   GLuint instanceVbo = 0;
   size_t instanceBytes = 0;
   GLuint skyVao = 0;
+  // The target the scene is drawn into below render scale 1.
+  GLuint scaledFbo = 0, scaledColor = 0, scaledDepth = 0;
+  int scaledWidth = 0, scaledHeight = 0;
+  // Makes it (again, when the size changed) for a `width` x `height`
+  // picture at `scale`; false where it cannot be had (draw at full size).
+  bool ScaledTarget(int width, int height, float scale);
+  void FreeScaledTarget();
   std::map<std::string, GpuMesh> meshes;  // by kind and size
   struct Dynamic {
     GpuMesh gpu;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,8 +70,16 @@ struct FieldInfo {
   // lo..hi, the range the physics simulates soundly (docs/scene-format.md).
   bool hasLimit = false;
   float lo = 0.0f, hi = 0.0f;
+  std::vector<const ObjectRef*> requiredWith;  // RequiredWith: the references that make it required
 
   FieldInfo& Required() { flags |= kRequired; return *this; }
+  // Required only once all of `refs` (other references of the same
+  // component) are set: a behaviour that tests those first and does nothing
+  // without them uses this one only when they are there.
+  FieldInfo& RequiredWith(std::initializer_list<const ObjectRef*> refs) {
+    requiredWith.assign(refs.begin(), refs.end());
+    return *this;
+  }
   FieldInfo& Runtime() { flags |= kRuntime; return *this; }
   // The behaviour finds this component on its own object when it starts, so
   // the loader refuses an object that does not carry one.
@@ -81,6 +90,14 @@ struct FieldInfo {
   FieldInfo& Needs() { needs.emplace_back(T::kTypeName); return *this; }
 
   bool required() const { return (flags & kRequired) != 0; }
+  // Required as things stand: always, or because its RequiredWith are set.
+  bool requiredNow() const {
+    if (required()) return true;
+    if (requiredWith.empty()) return false;
+    for (const ObjectRef* r : requiredWith)
+      if (!r->IsSet()) return false;
+    return true;
+  }
   bool runtime() const { return (flags & kRuntime) != 0; }
   bool fromOwnObject() const { return (flags & kOwnObject) != 0; }
 };

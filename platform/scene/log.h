@@ -15,7 +15,8 @@ class SceneObject;
 
 // Error messages carry names, keys and text straight from files and command
 // lines; control characters there (a newline in a key) would split one error
-// over several lines. This escapes them as \n, \t, \r or \u00XX.
+// over several lines. This escapes them as \n, \t, \r or \u00XX, and each
+// byte that is not part of well-formed UTF-8 as \xXX, so the line is text.
 std::string OneLine(const std::string& text);
 
 class Log {

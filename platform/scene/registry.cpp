@@ -6,6 +6,7 @@
 #include "platform/scene/constant_force.h"
 #include "platform/scene/physics.h"
 #include "platform/scene/sound.h"
+#include "platform/scene/wander.h"
 
 namespace plat {
 
@@ -46,6 +47,7 @@ void RegisterPlatformComponents(Registry& r) {
   r.Add<SineDeformer>();
   r.Add<Animator>();
   r.Add<ConstantForce>();
+  r.Add<Wander>();
   r.Add<Sound>();
   r.Add<ImpactSound>();
 }

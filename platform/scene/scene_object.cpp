@@ -24,6 +24,12 @@ AnyCompRef::AnyCompRef(Component* component) {
   }
 }
 
+namespace {
+thread_local PoseWork poseWork;
+}  // namespace
+
+const PoseWork& SceneObject::ThisThreadPoseWork() { return poseWork; }
+
 SceneObject::SceneObject(Scene& scene, ObjectId id, std::string name)
     : scene_(scene), id_(id), name_(std::move(name)) {}
 
@@ -41,6 +47,7 @@ bool SceneObject::activeInHierarchy() const {
     chain.pop_back();
     const bool up = o->parent_ ? o->parent_->activeCache_ != 0 : true;
     o->activeCache_ = (up && o->active_) ? 1 : 0;
+    ++poseWork.activity;
   }
   return activeCache_ != 0;
 }
@@ -66,6 +73,7 @@ void SceneObject::ComputeWorld() const {
     o->world_.rotation = pr * o->localRotation_;
     o->world_.scale = Scale(ps, o->localScale_);
     o->poseValid_ = true;
+    ++poseWork.composed;
   }
 }
 
@@ -80,6 +88,7 @@ void SceneObject::PoseChanged() {
   // heard of it since.
   if (parent_ && !poseValid_) return;
   poseValid_ = false;
+  ++poseWork.marked;
   thread_local std::vector<SceneObject*> stack;
   const size_t base = stack.size();
   stack.insert(stack.end(), children_.begin(), children_.end());
@@ -88,6 +97,7 @@ void SceneObject::PoseChanged() {
     stack.pop_back();
     if (!o->poseValid_) continue;
     o->poseValid_ = false;
+    ++poseWork.marked;
     o->Notify();
     stack.insert(stack.end(), o->children_.begin(), o->children_.end());
   }
@@ -105,6 +115,7 @@ void SceneObject::HierarchyChanged(bool reparented) {
     if (!reparented && o != this && o->activeCache_ < 0) continue;
     o->activeCache_ = -1;
     if (reparented) o->poseValid_ = false;
+    ++poseWork.marked;
     o->Notify();
     stack.insert(stack.end(), o->children_.begin(), o->children_.end());
   }

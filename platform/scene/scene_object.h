@@ -6,6 +6,7 @@
 // chain, with the same arithmetic as walking it afresh. Reads cost constant
 // time however deep the tree.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -21,6 +22,15 @@ namespace plat {
 class Scene;
 // What the physics world keeps about an object; only the world knows it.
 struct PhysicsLink;
+
+// What this thread's reads and changes of poses and activity have cost,
+// counted where the work is done, so a test can check a cost by what it does
+// (a deep tree costs per object what a flat one does) instead of by the clock.
+struct PoseWork {
+  uint64_t composed = 0;  // world poses composed from the parent's
+  uint64_t activity = 0;  // activity flags worked out from the parent's
+  uint64_t marked = 0;    // objects visited to mark them stale
+};
 
 class SceneObject {
   PLAT_POOLED(SceneObjectPool())
@@ -38,6 +48,8 @@ class SceneObject {
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(const std::string& tag) const { return tag_ == tag; }
+
+  static const PoseWork& ThisThreadPoseWork();
 
   bool activeSelf() const { return active_; }
   // False when this object or any ancestor is inactive: such objects get no
