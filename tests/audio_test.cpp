@@ -23,6 +23,7 @@
 #include "platform/audio/scene_audio.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/scene/sound.h"
+#include "tests/target.h"
 
 namespace {
 
@@ -388,7 +389,8 @@ std::string Slurp(const std::string& path) {
 }
 
 TEST(AudioOut, TheSameRunGivesTheSameBytesAndABadPathFailsLoudly) {
-  const fs::path dir = fs::temp_directory_path() / ("audio_out_" + std::to_string(getpid()));
+  NEEDS_PROCESSES();
+  const fs::path dir = fs::temp_directory_path() / ("audio_out_" + test_target::ProcessTag());
   fs::create_directories(dir);
   const std::string run = std::string(GAME_BINARY) + " --level rescue --headless --frames 240 --quiet --input " +
                           game::DefaultAssetsDir() + "/scripts/rescue_rescued.txt --audio-out ";
@@ -407,7 +409,7 @@ TEST(AudioOut, TheSameRunGivesTheSameBytesAndABadPathFailsLoudly) {
 }
 
 TEST(MutePreference, IsRememberedBetweenRuns) {
-  const fs::path dir = fs::temp_directory_path() / ("prefs_" + std::to_string(getpid()));
+  const fs::path dir = fs::temp_directory_path() / ("prefs_" + test_target::ProcessTag());
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";
   setenv("XDG_DATA_HOME", dir.c_str(), 1);

@@ -50,7 +50,12 @@ std::string Game() { return std::string(GAME_BINARY); }
 // memory the command (its last process, with `exec`) ever held, in KiB.
 Result RunMeasured(const std::string& cmd, long& maxRssKib) {
   Result r;
-  const std::string file = ::testing::TempDir() + "measured_" + std::to_string(getpid()) + ".txt";
+#if defined(__EMSCRIPTEN__)
+  // No processes to start there (the tests that measure say so and skip).
+  static_cast<void>(cmd);
+  static_cast<void>(maxRssKib);
+#else
+  const std::string file = ::testing::TempDir() + "measured_" + test_target::ProcessTag() + ".txt";
   const pid_t pid = fork();
   if (pid == 0) {
     execl("/bin/sh", "sh", "-c", (cmd + " >'" + file + "' 2>&1").c_str(), static_cast<char*>(nullptr));
@@ -64,6 +69,7 @@ Result RunMeasured(const std::string& cmd, long& maxRssKib) {
   std::ifstream in(file);
   r.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   fs::remove(file);
+#endif
   return r;
 }
 
@@ -95,6 +101,7 @@ TEST(GameBinary, EveryBadSceneGivesOneLineAndANonZeroExit) {
 }
 
 TEST(GameBinary, TemplateFanOutIsRefusedAtOnceInLittleMemory) {
+  NEEDS_PROCESSES();
   // Thirteen templates, each placing the next 4 times: the loader once ran
   // for minutes into gigabytes. `ulimit -t` cuts such a run short (killed,
   // exit -1) instead of letting it take the machine.
@@ -176,7 +183,8 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
 // the screenshot path, which then draws every frame offscreen and still
 // saves the very picture it saves without.
 TEST(GameBinary, FrameTimesWritesEachFrameAndLeavesTheScreenshotAsItWas) {
-  const std::string dir = ::testing::TempDir() + "frame_times_" + std::to_string(getpid());
+  NEEDS_PROCESSES();
+  const std::string dir = ::testing::TempDir() + "frame_times_" + test_target::ProcessTag();
   fs::create_directories(dir);
   auto times = [](const std::string& file) {
     std::vector<double> t;

@@ -16,9 +16,13 @@
 // Needs a second thread: the WebAssembly build has none (the step worker
 // runs its job inline), so the test would prove nothing.
 #define NEEDS_THREADS() GTEST_SKIP() << "needs a second thread; the WebAssembly build has none"
+// Opens a window with GL: node has no WebGL (the page's play test in
+// headless Chromium draws instead).
+#define NEEDS_WINDOW() GTEST_SKIP() << "opens a GL window, which node has not"
 #else
 #define NEEDS_PROCESSES() static_cast<void>(0)
 #define NEEDS_THREADS() static_cast<void>(0)
+#define NEEDS_WINDOW() static_cast<void>(0)
 #endif
 
 namespace test_target {

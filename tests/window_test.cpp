@@ -278,7 +278,7 @@ TEST(TouchWindow, TheOutcomeBannerGoesWithBackAndLeadsToTheNextLevel) {
 // The mute button mutes at a tap, and the window opens muted the next time;
 // another tap brings the sound back, and that is remembered too.
 TEST(TouchWindow, TheMuteButtonIsRememberedBetweenRuns) {
-  const std::string prefs = ::testing::TempDir() + "prefs_" + std::to_string(getpid());
+  const std::string prefs = ::testing::TempDir() + "prefs_" + test_target::ProcessTag();
   std::filesystem::remove_all(prefs);
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";
