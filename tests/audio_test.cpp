@@ -199,7 +199,9 @@ TEST(SoundComponents, LeaveTheSimulationTheDumpAndTheSerialsAlone) {
   for (const auto& [levelName, scriptName, frameCount] :
        {std::tuple<const char*, const char*, int>{"balloon_disc", "balloon_disc_finale.txt", 300},
         {"door", "door_crash.txt", 240}, {"wingsuit", "wingsuit_crash.txt", 200},
-        {"rescue", "rescue_rescued.txt", 300}, {"dodgeball", "dodgeball_throw.txt", 100}}) {
+        {"rescue", "rescue_rescued.txt", 300}, {"dodgeball", "dodgeball_throw.txt", 160},
+        {"football", "football_goal.txt", 270}, {"motorcycle", "motorcycle_flip.txt", 480},
+        {"bullet_time", "bullet_time_hit.txt", 500}, {"voxel", "voxel_watch.txt", 220}}) {
     // Copies: a lambda may not capture structured bindings before C++20
     // (clang, which the WebAssembly build compiles with, refuses it).
     const char* level = levelName;
@@ -262,6 +264,62 @@ TEST(ImpactSounds, ALandingIsHeardOnceAndRestingIsSilent) {
   EXPECT_EQ(most, 1);
   EXPECT_EQ(last, 0) << "resting bodies drone on";
   EXPECT_GT(impact->lastPlayed, 0.0);
+}
+
+// Bodies falling through a trigger zone: a sound on their entry plays once
+// however many of its object's colliders enter in a step, only for the tag
+// it names, and a clip with an interval plays once for all its sounds.
+TEST(EnterSounds, PlayOnTheirEntryOnceAStepForTheirTagAndHeldByAnInterval) {
+  testing_world::TestWorld w;
+  plat::SceneObject* zone = w.Add("Zone");
+  zone->SetTag("Goal");
+  auto* box = zone->AddComponent<plat::BoxCollider>();
+  box->size = {20.0f, 1.0f, 20.0f};
+  box->SetTrigger(true);
+  w.Register(zone);
+  auto sound = [](plat::SceneObject* o, const char* clip, const char* with, float interval) {
+    auto* s = o->AddComponent<plat::Sound>();
+    s->clip = clip;
+    s->when = "enter";
+    s->with = with;
+    s->interval = interval;
+  };
+  // Two bodies under one object, entering together.
+  plat::SceneObject* pair = w.Add("Pair");
+  for (int i = 0; i < 2; ++i) w.AddBody("Part" + std::to_string(i), pair, {i * 1.0f - 4.0f, 3.0f, 0.0f}, 1.0f);
+  sound(pair, "pop", "Goal", 0.0f);
+  sound(pair, "splash", "Wall", 0.0f);
+  w.Register(pair);
+  // Two balls of their own, each with a clip held by an interval and one not.
+  for (int i = 0; i < 2; ++i) {
+    plat::SceneObject* ball = w.AddBody("Ball" + std::to_string(i), nullptr, {i * 1.0f + 2.0f, 3.0f, 0.0f}, 1.0f);
+    sound(ball, "cheer", "", 5.0f);
+    sound(ball, "hit", "", 0.0f);
+    w.Register(ball);
+  }
+  w.AddCamera("Camera")->SetLocalPosition({0.0f, 2.0f, -10.0f});
+  auto bank = GameBank();
+  plat::audio::Mixer m(bank);
+  plat::audio::SceneAudio listener(m);
+  listener.Attach(w.scene, w.runtime);
+  for (int f = 0; f < 120; ++f) {
+    w.Frame();
+    listener.AfterFrame();
+  }
+  std::map<std::string, int> played;
+  int64_t popStep = -1;
+  for (const auto& p : listener.played()) {
+    ++played[p.clip];
+    if (p.clip == "pop") popStep = p.step;
+  }
+  EXPECT_EQ(played["pop"], 1) << "two parts entering together";
+  EXPECT_EQ(played["splash"], 0) << "played for a tag it does not name";
+  EXPECT_EQ(played["hit"], 2);
+  EXPECT_EQ(played["cheer"], 1) << "the interval holds the clip across objects";
+  // Heard on the step the bodies reached the zone: fallen 2.5 m less their radius.
+  EXPECT_GT(popStep, 20);
+  EXPECT_LT(popStep, 50);
+  EXPECT_TRUE(listener.missing().empty());
 }
 
 // A level played with its sound mixed offline, frame by frame at 1/60 s.
@@ -449,25 +507,31 @@ std::map<std::string, std::set<std::string>> HeardInTheCatalogue() {
 // splash, explosion or finale.
 TEST(LevelSound, EveryLevelMakesTheSoundsOfItsEvents) {
   const std::map<std::string, std::set<std::string>> wanted = {
-      {"motorcycle", {"thud"}},
-      {"hammer", {"impact", "stars"}},
-      {"hammer2", {"impact", "stars"}},
-      {"dodgeball", {"whoosh"}},
+      {"motorcycle", {"thud", "clank", "cheer"}},
+      {"hammer", {"impact", "hit", "squelch", "stars"}},
+      {"hammer2", {"impact", "hit", "squelch", "stars"}},
+      {"dodgeball", {"whoosh", "hit"}},
+      {"football", {"thud", "cheer"}},
       {"trash", {"whoosh", "thud"}},
-      {"pirates", {"sea", "thud"}},
+      {"pirates", {"sea", "thud", "impact"}},
       {"ship", {"sea", "cannon", "splash"}},
-      {"balloon_disc", {"whoosh", "pop", "magic", "sparkle"}},
-      {"clown", {"whoosh", "pop", "stone"}},
-      {"rescue", {"whoosh", "pop", "cheer"}},
+      {"runners", {"thud"}},
+      {"voxel", {"explosion", "stone"}},
+      {"balloon_disc", {"whoosh", "pop", "stone", "squelch", "magic", "sparkle"}},
+      {"clown", {"whoosh", "pop", "stone", "cheer"}},
+      {"rescue", {"whoosh", "pop", "stone", "thud", "puff", "cheer"}},
       {"truck_kick", {"street", "clank", "thud"}},
-      {"truck_steer", {"street", "thud"}},
-      {"wingsuit", {"explosion"}},
-      {"bullet_time", {"shot"}},
+      {"truck_steer", {"street", "clank", "puff", "thud"}},
+      {"wingsuit", {"puff", "thud", "explosion", "cheer"}},
+      {"bullet_time", {"shot", "hit", "thud"}},
       {"punch", {"punch"}},
       {"fallcatch", {"thud"}},
-      {"door", {"street", "hit", "thud"}},
-      {"banana_jump", {"thud"}},
+      {"door", {"street", "hit", "puff", "thud"}},
+      {"banana_jump", {"thud", "cheer"}},
   };
+  // And the levels where nothing strikes, bursts or ends in a finale stay
+  // silent: no ambience where there is none, no stray sound.
+  const std::set<std::string> silent = {"magneto", "banana_run", "bend", "mag", "wave", "slider", "bulge"};
   const auto heard = HeardInTheCatalogue();
   for (const auto& [level, clips] : heard) {
     std::string all;
@@ -478,6 +542,12 @@ TEST(LevelSound, EveryLevelMakesTheSoundsOfItsEvents) {
     ASSERT_TRUE(heard.count(level)) << level;
     for (const auto& c : clips) EXPECT_TRUE(heard.at(level).count(c)) << level << " makes no " << c;
   }
+  for (const auto& level : silent) {
+    ASSERT_TRUE(heard.count(level)) << level;
+    EXPECT_TRUE(heard.at(level).empty()) << level << " is not silent";
+  }
+  for (const auto& [level, clips] : heard)
+    EXPECT_TRUE(wanted.count(level) || silent.count(level)) << level << " is in neither table";
 }
 
 }  // namespace

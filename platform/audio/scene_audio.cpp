@@ -32,6 +32,12 @@ bool State(const SceneObject& o, bool particles) {
   const RigidBody* b = o.Get<RigidBody>();
   return b && !b->isKinematic();
 }
+// `x` is `o` or one of its descendants.
+bool Under(const SceneObject* x, const SceneObject* o) {
+  for (; x; x = x->parent())
+    if (x == o) return true;
+  return false;
+}
 }  // namespace
 
 void SceneAudio::Attach(Scene& scene, Runtime& runtime) {
@@ -50,6 +56,7 @@ void SceneAudio::Attach(Scene& scene, Runtime& runtime) {
     Look();
     Watch();
     Impacts();
+    Entries();
   };
   // The first look waits for the first step or frame: by then the start
   // hooks have hidden what a level keeps for later (a ball's trail).
@@ -63,6 +70,8 @@ void SceneAudio::Detach() {
   played_.clear();
   watched_.clear();
   impactSounds_.clear();
+  entering_.clear();
+  clipPlayed_.clear();
   scene_ = nullptr;
   runtime_ = nullptr;
 }
@@ -99,6 +108,16 @@ void SceneAudio::Start(const std::string& clip, float volume, float pan, float p
   if (played_.size() < 10000) played_.push_back({scene_->frameCount(), scene_->stepCount(), clip});
 }
 
+void SceneAudio::Play(const Sound& s, float pan, bool loop, uint32_t* voice) {
+  if (s.interval > 0.0f) {
+    const double now = static_cast<double>(scene_->stepCount()) * scene_->fixedStep();
+    auto [it, first] = clipPlayed_.try_emplace(s.clip, now);
+    if (!first && now - it->second < s.interval) return;
+    it->second = now;
+  }
+  Start(s.clip, s.volume, pan, s.pitch, loop, voice);
+}
+
 void SceneAudio::Rate() {
   const float scale = std::max(0.0f, scene_->timeScale());
   if (scale == rate_) return;
@@ -126,18 +145,21 @@ void SceneAudio::Look() {
   now_.clear();
   watchedNow_.clear();
   impactSounds_.clear();
+  entering_.clear();
   scene_->ForEachObject([&](SceneObject* o) {
     if (!o->activeInHierarchy() || o->destroyPending()) return true;
     for (const auto& c : o->components()) {
       if (!c->IsPresentation()) continue;
       if (auto* s = dynamic_cast<const Sound*>(c.get())) {
         if (s->when != "appear" && s->when != "release" && s->when != "particles" &&
-            std::find(badWhen_.begin(), badWhen_.end(), s->when) == badWhen_.end()) {
+            s->when != "enter" && std::find(badWhen_.begin(), badWhen_.end(), s->when) == badWhen_.end()) {
           badWhen_.push_back(s->when);
           missing_.push_back(o->path() + ": Sound.when \"" + s->when +
-                             "\" is none of appear, release, particles; it plays as it appears");
+                             "\" is none of appear, release, particles, enter; it plays as it appears");
         }
-        if (s->when == "release" || s->when == "particles") {
+        if (s->when == "enter") {
+          entering_.push_back(s);
+        } else if (s->when == "release" || s->when == "particles") {
           const bool particles = s->when == "particles";
           Watched w{s, o->id().index, o->id().generation, particles, false};
           auto same = [&](const Watched& x) {
@@ -175,7 +197,7 @@ void SceneAudio::Look() {
     const Sound& s = *n.sound;
     const float pan = s.positional ? Pan(s.object().position()) : 0.0f;
     uint32_t voice = 0;
-    Start(s.clip, s.volume, pan, s.pitch, s.loop, &voice);
+    Play(s, pan, s.loop, &voice);
     n.voice = s.loop ? voice : 0;
   }
   heard_.swap(now_);
@@ -188,7 +210,7 @@ void SceneAudio::Watch() {
     const bool now = State(o, w.kind);
     if (now && !w.state) {
       const Sound& s = *w.sound;
-      Start(s.clip, s.volume, s.positional ? Pan(o.position()) : 0.0f, s.pitch, false, nullptr);
+      Play(s, s.positional ? Pan(o.position()) : 0.0f, false, nullptr);
     }
     w.state = now;
   }
@@ -221,6 +243,30 @@ void SceneAudio::Impacts() {
     const float volume = i->volume * (0.15f + 0.85f * std::sqrt(loud));
     const float pitch = i->pitch * (0.92f + 0.16f * Wobble(scene_->stepCount(), i->object().id().index));
     Start(i->clip, volume, Pan(c.point), pitch, false, nullptr);
+  }
+}
+
+void SceneAudio::Entries() {
+  if (entering_.empty() || !runtime_) return;
+  auto tagged = [](const ObjectRef& o, const ObjectRef& body, const std::string& tag) {
+    if (tag.empty()) return true;
+    const SceneObject* a = o.Get();
+    const SceneObject* b = body.Get();
+    return (a && a->CompareTag(tag)) || (b && b->CompareTag(tag));
+  };
+  const std::vector<TriggerEvent>& events = runtime_->stepTriggers();
+  for (const Sound* s : entering_) {
+    const SceneObject* o = &s->object();
+    for (const TriggerEvent& e : events) {
+      if (e.kind != TriggerEvent::kEnter) continue;
+      const bool isA = Under(e.a.Get(), o) || Under(e.aBody.Get(), o);
+      const bool isB = Under(e.b.Get(), o) || Under(e.bBody.Get(), o);
+      // A pair within the object itself (a trigger of its own and a body) is no entry.
+      if (isA == isB) continue;
+      if (isA ? !tagged(e.b, e.bBody, s->with) : !tagged(e.a, e.aBody, s->with)) continue;
+      Play(*s, s->positional ? Pan(o->position()) : 0.0f, false, nullptr);
+      break;
+    }
   }
 }
 

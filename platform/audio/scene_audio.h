@@ -59,7 +59,10 @@ class SceneAudio {
   void Look();
   void Watch();
   void Impacts();
+  void Entries();
   void Rate();
+  // Plays a sound component, unless its clip's interval holds it back.
+  void Play(const Sound& s, float pan, bool loop, uint32_t* voice);
   void Start(const std::string& clip, float volume, float pan, float pitch, bool loop, uint32_t* voice);
   float Pan(const Vec3& at) const;
   int Clip(const std::string& name);
@@ -85,6 +88,10 @@ class SceneAudio {
   };
   std::vector<Watched> watched_, watchedNow_;
   std::vector<ImpactSound*> impactSounds_;
+  // Sounds that play as a trigger pair of their object begins.
+  std::vector<const Sound*> entering_;
+  // Game time each clip last played at from a sound with an interval.
+  std::unordered_map<std::string, double> clipPlayed_;
   std::vector<ContactImpact> impacts_;
   std::unordered_map<std::string, int> clips_;
   std::vector<std::string> missing_;

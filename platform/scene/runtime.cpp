@@ -99,7 +99,7 @@ void Runtime::PhysicsStep() {
     fault_ = CheckFinitePoses(scene_);
     finitePoses_ = scene_.poseVersion();
   }
-  DispatchTriggers();
+  DispatchTriggers(events_);
   RemoveDestroyed();
   TrackView();
   if (afterStep) afterStep();
@@ -133,8 +133,8 @@ void Runtime::Deliver(TriggerEvent::Kind kind, const ObjectRef& self, const Obje
   }
 }
 
-void Runtime::DispatchTriggers() {
-  for (const TriggerEvent& e : events_) {
+void Runtime::DispatchTriggers(const std::vector<TriggerEvent>& events) {
+  for (const TriggerEvent& e : events) {
     Deliver(e.kind, e.a, e.aBody, e.b);
     Deliver(e.kind, e.b, e.bBody, e.a);
   }
@@ -241,9 +241,9 @@ void Runtime::Frame(double realDt, const RawInput& input) {
 void Runtime::RemoveDestroyed() {
   // An exit hook may destroy more; those leave their pairs the same way.
   while (scene_.HasPendingDestroys()) {
-    events_.clear();
-    scene_.physics().EndPairsOfDestroyed(events_);
-    DispatchTriggers();
+    exits_.clear();
+    scene_.physics().EndPairsOfDestroyed(exits_);
+    DispatchTriggers(exits_);
     scene_.ProcessDestroyQueue();
   }
 }

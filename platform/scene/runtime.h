@@ -33,6 +33,10 @@ class Runtime {
   std::function<void()> afterStep;
 
   double accumulator() const { return accumulator_; }
+  // The trigger pairs the last physics step began, kept and ended, as its
+  // behaviours heard them (the exits of objects destroyed are not among
+  // them). For what only listens, like the sound.
+  const std::vector<TriggerEvent>& stepTriggers() const { return events_; }
   // Set on the first step that left a pose non-finite (CheckFinitePoses);
   // from then on frames run no more physics steps.
   const std::string& fault() const { return fault_; }
@@ -40,7 +44,7 @@ class Runtime {
  private:
   void RunStartHooks();
   void PhysicsStep();
-  void DispatchTriggers();
+  void DispatchTriggers(const std::vector<TriggerEvent>& events);
   // Removes what was destroyed, first telling the other side of every
   // trigger pair it leaves.
   void RemoveDestroyed();
@@ -56,6 +60,7 @@ class Runtime {
   Scene& scene_;
   double accumulator_ = 0.0;
   std::vector<TriggerEvent> events_;
+  std::vector<TriggerEvent> exits_;  // of objects destroyed, apart so the step's stay readable
 
   // Derived from the hierarchy, in hierarchy order, for the scene structure
   // `listsVersion_`; hooks run on copies, so a hook may change the scene.

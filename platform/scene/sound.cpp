@@ -8,6 +8,8 @@ void Sound::DeclareFields(Fields& f) {
   f.Add("pitch", pitch).Min(0.01f);
   f.Add("loop", loop);
   f.Add("when", when);
+  f.Add("with", with);
+  f.Add("interval", interval).Min(0.0f);
   f.Add("positional", positional);
 }
 

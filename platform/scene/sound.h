@@ -17,6 +17,16 @@ namespace plat {
 //   "release"    the object's rigid body turns from kinematic to physical:
 //                a dart or a ball leaving the hand.
 //   "particles"  the object's particle effect starts playing.
+//   "enter"      a collider of the object or of its descendants (or of the
+//                body it moves with) and another begin to overlap, one of
+//                them a trigger: a ball entering the goal, bouncing off a
+//                wall that is a trigger, a bullet striking a part of a body.
+//                With `with` set, only where the other side (its object or
+//                its body's) carries that tag. Heard at most once a step,
+//                however many of its pairs begin in it.
+// With an `interval`, a clip is heard at most once in that many seconds of
+// game time from all the sounds that play it with one: a blast reaching a
+// pile of blocks is one explosion, not one a block.
 class Sound : public Component {
   PLAT_COMPONENT(Sound)
  public:
@@ -25,6 +35,8 @@ class Sound : public Component {
   float pitch = 1.0f;   // playback rate; the scene's time scale multiplies it
   bool loop = false;
   std::string when = "appear";
+  std::string with;  // "enter": the tag the other side must carry; empty: any
+  float interval = 0.0f;
   // Screen-space pan follows the object, unless it is ambience heard everywhere.
   bool positional = true;
   void DeclareFields(Fields& f) override;
