@@ -6,11 +6,25 @@
 #include <cstdlib>
 #include <filesystem>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace game {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// Under node the game's files are the machine's, beside game.js; in a page
+// they are packed in at the root of its own file system.
+EM_JS(int, ScriptFolder, (char* out, int size), {
+  var dir = (typeof ENVIRONMENT_IS_NODE !== 'undefined' && ENVIRONMENT_IS_NODE) ? scriptDirectory : '/';
+  stringToUTF8(dir, out, size);
+  return lengthBytesUTF8(dir) < size;
+});
+#endif
 
 // weakly_canonical keeps a trailing separator as an empty last element,
 // which would make "root/" look like it does not contain "root/x".
@@ -141,10 +155,15 @@ std::string FindAssets() {
   return "";
 #else
   std::string base = "./";
+#ifdef __EMSCRIPTEN__
+  char folder[4096];
+  if (ScriptFolder(folder, sizeof(folder))) base = folder;
+#else
   if (char* b = SDL_GetBasePath()) {
     base = b;
     SDL_free(b);
   }
+#endif
   const std::string places[] = {base + "assets", base + "../share/physics_gags/assets"};
   std::error_code ec;
   for (const std::string& p : places)

@@ -155,14 +155,18 @@ void WindowGame::HandleLifecycle(const SDL_Event& e) {
       ++lowMemoryFrees_;
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+      // (A browser tab that is hidden says so as the window hidden.)
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+          e.window.event == SDL_WINDOWEVENT_HIDDEN)
         unfocused_ = true;
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+          e.window.event == SDL_WINDOWEVENT_SHOWN)
         unfocused_ = false;
       break;
     default: break;
   }
   audio_.SetForeground(!background_);
+  if (was && !suspended()) cameBack_ = true;
   // Fingers on the glass when the app leaves are not held when it returns.
   if (!was && suspended()) {
     fingerDown_ = mouseDown_ = false;
@@ -258,6 +262,15 @@ void WindowGame::FrameTime(double freq) {
 }
 
 int WindowGame::Run() {
+  if (const int code = Start()) return code;
+  // A browser gives the page its frames; elsewhere the loop is the game's own.
+  if (LoopInBrowser([this] { return Frame(); }, [this] { return Finish(); })) return 0;
+  while (Frame()) {
+  }
+  return Finish();
+}
+
+int WindowGame::Start() {
   {
     plat::Registry registry;
     plat::SceneLoader loader(registry, OpenAssets(o_.assets));
@@ -280,107 +293,117 @@ int WindowGame::Run() {
   }
   audio_.Open(o_.assets, o_.quiet);
   if (!Open(o_.level)) return 3;
+  last_ = lastSwap_ = SDL_GetPerformanceCounter();
+  return 0;
+}
 
+bool WindowGame::Frame() {
+  if (quit_) return false;
+  if (driver_ && !driver_(Probe())) return false;
+  // Suspended, the loop sleeps in the event queue instead of spinning (a
+  // browser stops giving a hidden page frames instead, and would spin in
+  // the wait).
+  const bool wasSuspended = suspended();
+#ifndef __EMSCRIPTEN__
+  if (wasSuspended) SDL_WaitEventTimeout(nullptr, 100);
+#endif
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    view_.overlay().ProcessEvent(&e);
+    HandleEvent(e);
+  }
+  if (quit_) return false;
+  // The clock starts again from the moment the app came back: the time
+  // away is not played.
+  if (wasSuspended || cameBack_) last_ = lastSwap_ = SDL_GetPerformanceCounter();
+  cameBack_ = false;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  uint64_t last = SDL_GetPerformanceCounter();
-  lastSwap_ = last;
-  while (!quit_) {
-    if (driver_ && !driver_(Probe())) break;
-    // Suspended, the loop sleeps in the event queue instead of spinning.
-    const bool wasSuspended = suspended();
-    if (wasSuspended) SDL_WaitEventTimeout(nullptr, 100);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      view_.overlay().ProcessEvent(&e);
-      HandleEvent(e);
-    }
-    if (quit_) break;
-    // The clock starts again from the moment the app came back: the time
-    // away is not played.
-    if (wasSuspended) last = lastSwap_ = SDL_GetPerformanceCounter();
-    const uint64_t now = SDL_GetPerformanceCounter();
-    const double real = static_cast<double>(now - last) / freq;
-    last = now;
-    clock_ += real;
-    // A stall (a dragged window, a breakpoint) plays as one slow frame; the
-    // frame loop's step cap does the rest.
-    const float dt = static_cast<float>(std::clamp(real, 1e-4, 0.1));
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const double real = static_cast<double>(now - last_) / freq;
+  last_ = now;
+  clock_ += real;
+  // A stall (a dragged window, a breakpoint) plays as one slow frame; the
+  // frame loop's step cap does the rest.
+  const float dt = static_cast<float>(std::clamp(real, 1e-4, 0.1));
 
-    if (clock_ >= nextPoll_) {
-      nextPoll_ = clock_ + 0.25;
-      if (watch_.Changed(*session_)) Reload();
-    }
-    // In the background there may be no surface to draw on at all.
-    if (background_) continue;
-    if (menu_.visible() && !suspended()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
+  if (clock_ >= nextPoll_) {
+    nextPoll_ = clock_ + 0.25;
+    if (watch_.Changed(*session_)) Reload();
+  }
+  // In the background there may be no surface to draw on at all.
+  if (background_) return true;
+  if (menu_.visible() && !suspended()) thumbs_.DrawNext(o_.assets, menu_.levels(), view_.renderer());
 
-    // In turn, the step comes first and the picture shows it: what a press
-    // changes in its own frame is on screen in that frame, and the first
-    // physics step after it in the next. Only while the steps cost enough
-    // for it to pay is the picture of the last step drawn while the next
-    // one runs on the worker, which shows every frame one frame later.
-    int w = 0, h = 0;
-    ctx_.DrawableSize(w, h);
-    plat::render::BindDefaultFramebuffer();
-    plat::render::ControlsView controls;
-    controls.joystickHeld = stickHeld_;
-    controls.joystickOrigin = stickOrigin_;
-    bool stepping = !paused_ && !menu_.visible() && !suspended();
-    const bool overlap = stepping && overlapPays_;
-    int64_t frame = 0;
-    double stepSeconds = 0.0;
-    const int64_t stepsBefore = session_->scene().stepCount();
-    plat::RawInput stepRaw;  // what the frame drawn beside played, for after it
-    double stepDt = 0.0;
-    if (stepping && !overlap) {
+  // In turn, the step comes first and the picture shows it: what a press
+  // changes in its own frame is on screen in that frame, and the first
+  // physics step after it in the next. Only while the steps cost enough
+  // for it to pay is the picture of the last step drawn while the next
+  // one runs on the worker, which shows every frame one frame later.
+  int w = 0, h = 0;
+  ctx_.DrawableSize(w, h);
+  plat::render::BindDefaultFramebuffer();
+  plat::render::ControlsView controls;
+  controls.joystickHeld = stickHeld_;
+  controls.joystickOrigin = stickOrigin_;
+  bool stepping = !paused_ && !menu_.visible() && !suspended();
+  const bool overlap = stepping && overlapPays_;
+  int64_t frame = 0;
+  double stepSeconds = 0.0;
+  const int64_t stepsBefore = session_->scene().stepCount();
+  plat::RawInput stepRaw;  // what the frame drawn beside played, for after it
+  double stepDt = 0.0;
+  if (stepping && !overlap) {
+    frame = session_->scene().frameCount() + 1;
+    double frameDt = dt;
+    const plat::RawInput raw = FrameInput(frame, dt, real, frameDt);
+    const uint64_t t0 = SDL_GetPerformanceCounter();
+    session_->runtime().Frame(frameDt, raw);
+    stepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - t0) / freq;
+    AfterFrame(frame, raw, frameDt);
+  }
+  const int64_t drawn = session_->scene().frameCount();
+  const int64_t drawnStep = session_->scene().stepCount();
+  controls.reservedTop = menu_.visible() ? 0.0f
+                                         : ReservedTop(session_->scene().settings().screenSize,
+                                                       session_->guide(), view_.overlay().uiFont());
+  // The UI runs here: it may pause, open the menu or load a level.
+  view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
+  if (overlap) {
+    stepping = !paused_ && !menu_.visible() && !suspended();
+    if (stepping) {
       frame = session_->scene().frameCount() + 1;
       double frameDt = dt;
       const plat::RawInput raw = FrameInput(frame, dt, real, frameDt);
-      const uint64_t t0 = SDL_GetPerformanceCounter();
-      session_->runtime().Frame(frameDt, raw);
-      stepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - t0) / freq;
-      AfterFrame(frame, raw, frameDt);
+      stepRaw = raw;
+      stepDt = frameDt;
+      LevelSession* session = session_.get();
+      stepper_.Start([session, frameDt, raw, freq, &stepSeconds] {
+        const uint64_t t0 = SDL_GetPerformanceCounter();
+        session->runtime().Frame(frameDt, raw);
+        stepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - t0) / freq;
+      });
     }
-    const int64_t drawn = session_->scene().frameCount();
-    const int64_t drawnStep = session_->scene().stepCount();
-    controls.reservedTop = menu_.visible() ? 0.0f
-                                           : ReservedTop(session_->scene().settings().screenSize,
-                                                         session_->guide(), view_.overlay().uiFont());
-    // The UI runs here: it may pause, open the menu or load a level.
-    view_.Prepare(session_->scene(), w, h, dt, controls, [this] { DebugUi(); });
-    if (overlap) {
-      stepping = !paused_ && !menu_.visible() && !suspended();
-      if (stepping) {
-        frame = session_->scene().frameCount() + 1;
-        double frameDt = dt;
-        const plat::RawInput raw = FrameInput(frame, dt, real, frameDt);
-        stepRaw = raw;
-        stepDt = frameDt;
-        LevelSession* session = session_.get();
-        stepper_.Start([session, frameDt, raw, freq, &stepSeconds] {
-          const uint64_t t0 = SDL_GetPerformanceCounter();
-          session->runtime().Frame(frameDt, raw);
-          stepSeconds = static_cast<double>(SDL_GetPerformanceCounter() - t0) / freq;
-        });
-      }
-    }
-    if (!stepping && !session_->runtime().fault().empty()) ++stoppedFrames_;  // so a run with --frames still ends
-    view_.Submit();
-    if (shotWanted_) {
-      shotWanted_ = false;
-      SaveShot(w, h, drawn);
-    }
-    stepper_.Wait();
-    if (overlap && stepping) AfterFrame(frame, stepRaw, stepDt);
-    audio_.AfterFrame(!stepping);
-    ctx_.Swap();
-    shownFrame_ = drawn;
-    shownStep_ = drawnStep;
-    shownOverlapped_ = overlap && stepping;
-    if (stepping) DecideOverlap(stepSeconds, session_->scene().stepCount() - stepsBefore);
-    FrameTime(freq);
-    if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;
   }
+  if (!stepping && !session_->runtime().fault().empty()) ++stoppedFrames_;  // so a run with --frames still ends
+  view_.Submit();
+  if (shotWanted_) {
+    shotWanted_ = false;
+    SaveShot(w, h, drawn);
+  }
+  stepper_.Wait();
+  if (overlap && stepping) AfterFrame(frame, stepRaw, stepDt);
+  audio_.AfterFrame(!stepping);
+  ctx_.Swap();
+  shownFrame_ = drawn;
+  shownStep_ = drawnStep;
+  shownOverlapped_ = overlap && stepping;
+  if (stepping) DecideOverlap(stepSeconds, session_->scene().stepCount() - stepsBefore);
+  FrameTime(freq);
+  if (o_.frames >= 0 && framesPlayed_ + stoppedFrames_ >= o_.frames) quit_ = true;
+return !quit_;
+}
+
+int WindowGame::Finish() {
   recorder_.Close(framesPlayed_);
   if (!o_.quiet) {
     plat::Scene& scene = session_->scene();
@@ -405,31 +428,33 @@ int RunWindow(const RunOptions& o, std::string& windowError, const WindowDriver&
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   // Every level is framed for a portrait screen; a phone must not turn it.
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
-  plat::render::GlContext ctx;
+  // On the heap: in a browser the frames go on after this call has
+  // returned to the page, its stack long reused.
+  auto ctx = std::make_unique<plat::render::GlContext>();
   plat::render::ContextOptions co;
   co.title = "Physics gags - " + o.level;
   co.width = static_cast<int>(o.size.x);
   co.height = static_cast<int>(o.size.y);
   co.egl = o.egl;
   windowError.clear();
-  if (!ctx.Create(co, windowError)) return 4;
-  if (!o.quiet) std::cout << "game: window on " << ctx.Description() << "\n";
-  plat::render::SceneView view;
+  if (!ctx->Create(co, windowError)) return 4;
+  if (!o.quiet) std::cout << "game: window on " << ctx->Description() << "\n";
+  auto view = std::make_unique<plat::render::SceneView>();
   std::string error;
-  if (!view.Init(OpenAssets(o.assets), ctx.window(), ctx.glContext(), error)) {
+  if (!view->Init(OpenAssets(o.assets), ctx->window(), ctx->glContext(), error)) {
     std::cerr << "game: " << error << "\n";
     return 4;
   }
-  view.renderer().renderScale = RenderScaleFor(o, ctx.Description());
+  view->renderer().renderScale = RenderScaleFor(o, ctx->Description());
   float dpi = 0.0f;
-  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(ctx.window()), &dpi, nullptr, nullptr) == 0)
-    view.overlay().SetDisplayDpi(dpi);
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(ctx->window()), &dpi, nullptr, nullptr) == 0)
+    view->overlay().SetDisplayDpi(dpi);
   int code = 0;
   {
-    WindowGame game(o, ctx, view, driver);
-    code = game.Run();
+    auto game = std::make_unique<WindowGame>(o, *ctx, *view, driver);
+    code = game->Run();
   }
-  view.Shutdown();
+  view->Shutdown();
   return code;
 }
 

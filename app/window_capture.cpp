@@ -111,6 +111,7 @@ void Recorder::Close(int64_t frames) {
        << plat::FormatFloat(options_.size.y) << " --headless --frames " << frames << " --input "
        << path_ << "\n";
   out_.close();
+  OfferFile(path_);
 }
 
 void WindowGame::SaveShot(int width, int height, int64_t frame) {
@@ -136,6 +137,7 @@ void WindowGame::SaveShot(int width, int height, int64_t frame) {
   if (plat::render::WritePng(name, plat::render::ReadPixels(width, height), error)) {
     std::cout << "game: saved " << name << "\n";
     Toast(std::string("saved ") + name);
+    OfferFile(name);
   } else {
     std::cerr << "game: " << error << "\n";
     Toast(error);

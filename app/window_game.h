@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ namespace game {
 
 using plat::Vec2;
 
+// In a browser: hands `frame` to the page's frame callback until it returns
+// false, then calls `finish`, and returns true (the program lives on in the
+// page). Elsewhere returns false at once. app/web_main.cpp.
+bool LoopInBrowser(std::function<bool()> frame, std::function<int()> finish);
+// A file the window wrote (a recording, a screenshot): a page hands it to the
+// player as a download, since its files are gone when it closes.
+void OfferFile(const std::string& path);
+
 class WindowGame {
  public:
   WindowGame(const RunOptions& o, plat::render::GlContext& ctx, plat::render::SceneView& view,
@@ -40,6 +49,12 @@ class WindowGame {
   int Run();
 
  private:
+  // Run in three parts, so that a browser can call the frame from its own:
+  // load (non-zero: the exit code of a failure), one frame (false: the
+  // window closes), and the end.
+  int Start();
+  bool Frame();
+  int Finish();
   bool Open(const std::string& level);
   void Reload();
   void ShowMenu();
@@ -117,6 +132,8 @@ class WindowGame {
   std::string toast_;
   double toastUntil_ = 0.0;
   double clock_ = 0.0;
+  uint64_t last_ = 0;       // the performance counter at the last frame
+  bool cameBack_ = false;   // suspended and back within one frame's events
 
   // The primary pointer: the mouse, or the first finger down.
   bool mouseDown_ = false;

@@ -23,6 +23,7 @@
 #include "platform/audio/scene_audio.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/scene/sound.h"
+#include "tests/target.h"
 
 namespace {
 
@@ -195,12 +196,17 @@ TEST(SoundComponents, LeaveTheSimulationTheDumpAndTheSerialsAlone) {
       for (auto& o : t["objects"]) strip(o);
     std::ofstream(e.path()) << t.dump(1);
   }
-  for (const auto& [level, script, frames] :
+  for (const auto& [levelName, scriptName, frameCount] :
        {std::tuple<const char*, const char*, int>{"balloon_disc", "balloon_disc_finale.txt", 300},
         {"door", "door_crash.txt", 240}, {"wingsuit", "wingsuit_crash.txt", 200},
         {"rescue", "rescue_rescued.txt", 300}, {"dodgeball", "dodgeball_throw.txt", 160},
         {"football", "football_goal.txt", 270}, {"motorcycle", "motorcycle_flip.txt", 480},
         {"bullet_time", "bullet_time_hit.txt", 500}, {"voxel", "voxel_watch.txt", 220}}) {
+    // Copies: a lambda may not capture structured bindings before C++20
+    // (clang, which the WebAssembly build compiles with, refuses it).
+    const char* level = levelName;
+    const char* script = scriptName;
+    const int frames = frameCount;
     auto play = [&](const std::string& assets, std::vector<uint32_t>& serials) {
       game::LevelSession s;
       game::SessionOptions o;
@@ -441,7 +447,8 @@ std::string Slurp(const std::string& path) {
 }
 
 TEST(AudioOut, TheSameRunGivesTheSameBytesAndABadPathFailsLoudly) {
-  const fs::path dir = fs::temp_directory_path() / ("audio_out_" + std::to_string(getpid()));
+  NEEDS_PROCESSES();
+  const fs::path dir = fs::temp_directory_path() / ("audio_out_" + test_target::ProcessTag());
   fs::create_directories(dir);
   const std::string run = std::string(GAME_BINARY) + " --level rescue --headless --frames 240 --quiet --input " +
                           game::DefaultAssetsDir() + "/scripts/rescue_rescued.txt --audio-out ";
@@ -460,7 +467,7 @@ TEST(AudioOut, TheSameRunGivesTheSameBytesAndABadPathFailsLoudly) {
 }
 
 TEST(MutePreference, IsRememberedBetweenRuns) {
-  const fs::path dir = fs::temp_directory_path() / ("prefs_" + std::to_string(getpid()));
+  const fs::path dir = fs::temp_directory_path() / ("prefs_" + test_target::ProcessTag());
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";
   setenv("XDG_DATA_HOME", dir.c_str(), 1);

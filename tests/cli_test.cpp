@@ -19,6 +19,7 @@
 #include "app/asset_files.h"
 #include "app/input_script.h"
 #include "app/session.h"
+#include "tests/target.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +50,12 @@ std::string Game() { return std::string(GAME_BINARY); }
 // memory the command (its last process, with `exec`) ever held, in KiB.
 Result RunMeasured(const std::string& cmd, long& maxRssKib) {
   Result r;
-  const std::string file = ::testing::TempDir() + "measured_" + std::to_string(getpid()) + ".txt";
+#if defined(__EMSCRIPTEN__)
+  // No processes to start there (the tests that measure say so and skip).
+  static_cast<void>(cmd);
+  static_cast<void>(maxRssKib);
+#else
+  const std::string file = ::testing::TempDir() + "measured_" + test_target::ProcessTag() + ".txt";
   const pid_t pid = fork();
   if (pid == 0) {
     execl("/bin/sh", "sh", "-c", (cmd + " >'" + file + "' 2>&1").c_str(), static_cast<char*>(nullptr));
@@ -63,6 +69,7 @@ Result RunMeasured(const std::string& cmd, long& maxRssKib) {
   std::ifstream in(file);
   r.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   fs::remove(file);
+#endif
   return r;
 }
 
@@ -75,6 +82,7 @@ int Lines(const std::string& s) {
 }  // namespace
 
 TEST(GameBinary, EveryBadSceneGivesOneLineAndANonZeroExit) {
+  NEEDS_PROCESSES();
   const fs::path bad = fs::path(TESTS_DATA_DIR) / "bad";
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(bad / "levels")) {
@@ -93,6 +101,7 @@ TEST(GameBinary, EveryBadSceneGivesOneLineAndANonZeroExit) {
 }
 
 TEST(GameBinary, TemplateFanOutIsRefusedAtOnceInLittleMemory) {
+  NEEDS_PROCESSES();
   // Thirteen templates, each placing the next 4 times: the loader once ran
   // for minutes into gigabytes. `ulimit -t` cuts such a run short (killed,
   // exit -1) instead of letting it take the machine.
@@ -111,6 +120,7 @@ TEST(GameBinary, TemplateFanOutIsRefusedAtOnceInLittleMemory) {
 }
 
 TEST(GameBinary, LevelNamesNeverLeaveTheAssetsFolder) {
+  NEEDS_PROCESSES();
   for (const char* name : {"../../etc/passwd", "/etc/passwd", "levels/motorcycle", ".."}) {
     Result r = RunGame(Game() + " --level '" + name + "' --headless --frames 1 2>&1 >/dev/null");
     EXPECT_EQ(r.exitCode, 3) << name << ": " << r.out;
@@ -119,6 +129,7 @@ TEST(GameBinary, LevelNamesNeverLeaveTheAssetsFolder) {
 }
 
 TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
+  NEEDS_PROCESSES();
   const std::string script = ::testing::TempDir() + "bad_script.txt";
   {
     FILE* f = fopen(script.c_str(), "w");
@@ -172,7 +183,8 @@ TEST(GameBinary, BadCommandLinesAndScriptsAreRefused) {
 // the screenshot path, which then draws every frame offscreen and still
 // saves the very picture it saves without.
 TEST(GameBinary, FrameTimesWritesEachFrameAndLeavesTheScreenshotAsItWas) {
-  const std::string dir = ::testing::TempDir() + "frame_times_" + std::to_string(getpid());
+  NEEDS_PROCESSES();
+  const std::string dir = ::testing::TempDir() + "frame_times_" + test_target::ProcessTag();
   fs::create_directories(dir);
   auto times = [](const std::string& file) {
     std::vector<double> t;
@@ -203,6 +215,7 @@ TEST(GameBinary, FrameTimesWritesEachFrameAndLeavesTheScreenshotAsItWas) {
 }
 
 TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {
+  NEEDS_PROCESSES();
   Result list = RunGame(Game() + " --list");
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_NE(list.out.find("motorcycle\n"), std::string::npos);
@@ -218,6 +231,7 @@ TEST(GameBinary, ListsLevelsAndPrintsTheTimeline) {
 // Two builds that print the same replay each other's runs: the version says
 // what the physics was built from.
 TEST(GameBinary, VersionNamesBulletAndHowItWasBuilt) {
+  NEEDS_PROCESSES();
   Result r = RunGame(Game() + " --version");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("physics: Bullet 3.24 (Debian's 3.24+dfsg source, float, -O2 -ffp-contract=off"),
@@ -226,6 +240,7 @@ TEST(GameBinary, VersionNamesBulletAndHowItWasBuilt) {
 }
 
 TEST(GameBinary, TraceHasAHeaderAndALinePerStep) {
+  NEEDS_PROCESSES();
   Result r = RunGame(Game() + " --level motorcycle --headless --frames 60 --quiet"
                           " --trace MotorCycle:MotorCycle.speed,time.scale 2>/dev/null");
   EXPECT_EQ(r.exitCode, 0);
@@ -242,6 +257,7 @@ TEST(GameBinary, TraceHasAHeaderAndALinePerStep) {
 }
 
 TEST(GameBinary, ListingNoLevelsIsAnError) {
+  NEEDS_PROCESSES();
   const std::string empty = ::testing::TempDir() + "no_levels";
   fs::create_directories(empty + "/levels");
   Result r = RunGame(Game() + " --list --assets " + empty + " 2>&1");
@@ -254,6 +270,7 @@ TEST(GameBinary, ListingNoLevelsIsAnError) {
 }
 
 TEST(GameBinary, ANonFinitePoseStopsTheRunWithOneLine) {
+  NEEDS_PROCESSES();
   // A puck pushed at 3e38 m/s leaves the float range within a few steps.
   const std::string script = ::testing::TempDir() + "push.txt";
   {
@@ -290,7 +307,8 @@ TEST(GameBinary, ANonFinitePoseStopsTheRunWithOneLine) {
 // its assets from wherever it is started, and with none it says where to
 // point it.
 TEST(GameBinary, FindsItsAssetsBesideItselfWhereverItIsCopied) {
-  const fs::path root = fs::path(::testing::TempDir()) / ("relocated_" + std::to_string(getpid()));
+  NEEDS_PROCESSES();
+  const fs::path root = fs::path(::testing::TempDir()) / ("relocated_" + test_target::ProcessTag());
   struct Layout {
     const char* exe;
     const char* assets;  // linked to the real assets; null: none at all
@@ -323,9 +341,10 @@ TEST(GameBinary, FindsItsAssetsBesideItselfWhereverItIsCopied) {
 // The window on an X display both ways its context can be made: through GLX
 // and, with --egl, through EGL as on a phone; and screenshots with either.
 TEST(GameBinary, WindowAndScreenshotsThroughGlxAndThroughEgl) {
+  NEEDS_PROCESSES();
   if (RunGame("command -v xvfb-run >/dev/null 2>&1").exitCode != 0)
     GTEST_SKIP() << "xvfb-run is not installed: no X display to open a window on";
-  const std::string shot = ::testing::TempDir() + "egl_shot_" + std::to_string(getpid()) + ".png";
+  const std::string shot = ::testing::TempDir() + "egl_shot_" + test_target::ProcessTag() + ".png";
   for (const char* flag : {"", " --egl"}) {
     const std::string through = *flag ? "through EGL" : "through GLX";
     Result r = RunGame("env -u SDL_VIDEODRIVER xvfb-run -a " + Game() +

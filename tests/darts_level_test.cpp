@@ -20,6 +20,7 @@
 #include "levels/targets/balloon_disc.h"
 #include "levels/targets/clown.h"
 #include "levels/targets/darts.h"
+#include "tests/target.h"
 
 using plat::SceneObject;
 using plat::Vec3;
@@ -248,6 +249,7 @@ TEST(ClownLevel, ABalloonAndAMissLeaveTheClownCuffedAndTheThrowerWaiting) {
 
 // The counters as the runner's --trace prints them around the clown's break.
 TEST(ClownLevel, TraceShowsTheDetectorBreakAndCuffCountdown) {
+  NEEDS_PROCESSES();
   const std::vector<std::string> rows = testing_world::ShellLines(
       std::string(GAME_BINARY) +
       " --level clown --headless --frames 180 --quiet --input " + game::DefaultAssetsDir() +

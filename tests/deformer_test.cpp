@@ -17,6 +17,7 @@
 #include "fixture.h"
 #include "level_play.h"
 #include "levels/targets/deformer_toys.h"
+#include "tests/target.h"
 
 namespace fs = std::filesystem;
 using plat::Quat;
@@ -438,7 +439,7 @@ class AssetsCopy {
   AssetsCopy() {
     static int counter = 0;
     root_ = fs::temp_directory_path() /
-            ("target_levels_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+            ("target_levels_" + test_target::ProcessTag() + "_" + std::to_string(counter++));
     fs::copy(game::DefaultAssetsDir(), root_, fs::copy_options::recursive);
   }
   ~AssetsCopy() {

@@ -20,6 +20,7 @@
 #include "levels/vehicles/chatter_controller.h"
 #include "levels/vehicles/crowd.h"
 #include "levels/vehicles/door_controller.h"
+#include "tests/target.h"
 
 using plat::SceneObject;
 using plat::Vec3;
@@ -231,7 +232,7 @@ std::string LoadEdited(const std::function<void(nlohmann::ordered_json&)>& edit)
   namespace fs = std::filesystem;
   // Per process: other checkouts may run this test at the same time.
   const fs::path dir =
-      fs::path(::testing::TempDir()) / ("door_assets_" + std::to_string(getpid()));
+      fs::path(::testing::TempDir()) / ("door_assets_" + test_target::ProcessTag());
   fs::remove_all(dir);
   fs::copy(game::DefaultAssetsDir(), dir, fs::copy_options::recursive);
   nlohmann::ordered_json level;

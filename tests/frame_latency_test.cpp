@@ -25,6 +25,7 @@
 #include "app/catalogue.h"
 #include "app/runner.h"
 #include "app/window.h"
+#include "tests/target.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ Latency Measure(game::RunOptions o, bool live, int64_t pressAt) {
 
 std::string Script(const std::string& text) {
   const std::string path =
-      (std::filesystem::temp_directory_path() / ("latency_" + std::to_string(getpid()) + ".txt")).string();
+      (std::filesystem::temp_directory_path() / ("latency_" + test_target::ProcessTag() + ".txt")).string();
   std::ofstream(path) << text;
   return path;
 }
@@ -148,8 +149,14 @@ void EveryLevel(bool overlap) {
   std::filesystem::remove(script);
 }
 
-TEST(FrameLatency, InTurnAPressShowsInItsOwnFrameAndItsFirstStepInTheNextOnEveryLevel) { EveryLevel(false); }
+TEST(FrameLatency, InTurnAPressShowsInItsOwnFrameAndItsFirstStepInTheNextOnEveryLevel) {
+  NEEDS_WINDOW();
+  EveryLevel(false);
+}
 
-TEST(FrameLatency, DrawnBesideTheStepEachShowsOneFrameLater) { EveryLevel(true); }
+TEST(FrameLatency, DrawnBesideTheStepEachShowsOneFrameLater) {
+  NEEDS_WINDOW();
+  EveryLevel(true);
+}
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "levels/action/hammer_controller.h"
 #include "levels/action/mouse_controller.h"
 #include "levels/action/mouse_scale.h"
+#include "tests/target.h"
 
 using plat::SceneObject;
 using plat::Vec3;
@@ -198,6 +199,7 @@ TEST(HammerLevel, TapOnEmptySkyRetriesTheRayEveryStepUntilThePointerFindsTheClot
 // The intro as the runner's --trace shows it: oCount, the deformer factor and
 // the hammer's isStart, step for step at the table's events.
 TEST(HammerLevel, TraceShowsTheIntroTimeline) {
+  NEEDS_PROCESSES();
   for (const char* level : kLevels) {
     SCOPED_TRACE(level);
     const std::string out =

@@ -24,6 +24,7 @@
 #include "app/session.h"
 #include "levels/game_types.h"
 #include "platform/assets/scene_loader.h"
+#include "tests/target.h"
 
 namespace testing_world {
 
@@ -76,7 +77,7 @@ struct AssetsCopy {
   AssetsCopy() {
     static int counter = 0;
     root = std::filesystem::temp_directory_path() /
-           ("assets_copy_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+           ("assets_copy_" + test_target::ProcessTag() + "_" + std::to_string(counter++));
     std::filesystem::remove_all(root);
     std::filesystem::copy(game::DefaultAssetsDir(), root,
                           std::filesystem::copy_options::recursive);
@@ -132,7 +133,7 @@ inline std::string LoadError(const std::string& level, const std::string& json) 
   namespace fs = std::filesystem;
   static int counter = 0;
   const fs::path root = fs::temp_directory_path() /
-                        ("load_error_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+                        ("load_error_" + test_target::ProcessTag() + "_" + std::to_string(counter++));
   fs::create_directories(root / "levels");
   std::ofstream(root / "levels" / (level + ".json")) << json;
   plat::Registry registry = game::MakeRegistry();

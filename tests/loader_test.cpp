@@ -20,6 +20,7 @@
 #include "platform/scene/scene.h"
 #include "platform/assets/scene_loader.h"
 #include "platform/assets/state_dump.h"
+#include "tests/target.h"
 
 namespace fs = std::filesystem;
 using plat::Quat;
@@ -93,7 +94,7 @@ class TempAssets {
   TempAssets() {
     static int counter = 0;
     root_ = fs::temp_directory_path() /
-            ("loader_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+            ("loader_test_" + test_target::ProcessTag() + "_" + std::to_string(counter++));
     fs::create_directories(root_ / "levels");
     fs::create_directories(root_ / "templates");
   }

@@ -11,6 +11,7 @@
 #include "level_play.h"
 #include "platform/scene/components.h"
 #include "platform/assets/state_dump.h"
+#include "tests/target.h"
 
 using plat::SceneObject;
 using plat::Vec3;
@@ -204,6 +205,7 @@ std::string RunDump(uint64_t seed) {
 }  // namespace
 
 TEST(MotorcycleLevel, SameSeedAndScriptGiveTheSameStateInOneProcessAndInTwo) {
+  NEEDS_PROCESSES();
   const std::string a = RunDump(5);
   EXPECT_EQ(a, RunDump(5));
   EXPECT_NE(a, RunDump(6));  // the push draws from the seed

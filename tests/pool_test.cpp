@@ -7,6 +7,7 @@
 
 #include "platform/core/pool.h"
 #include "platform/core/worker.h"
+#include "tests/target.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST(Pool, SlotsOfEverySizeStayApartAndFreedOnesAreReused) {
 }
 
 TEST(Pool, TwoThreadsMakingAndFreeingAtOnceNeverShareASlot) {
+  NEEDS_THREADS();
   // Objects are made on the game's thread and on the step's worker.
   plat::PoolFamily family("test");
   auto churn = [&family](unsigned char mark, int& broken) {

@@ -32,6 +32,7 @@
 #include "platform/render/capture.h"
 #include "platform/assets/state_dump.h"
 #include "platform/core/worker.h"
+#include "tests/target.h"
 
 using plat::Vec2;
 using plat::Vec3;
@@ -384,6 +385,7 @@ TEST(OcclusionGrid, OnlyWhatIsWhollyBehindABoxIsHidden) {
 }
 
 TEST(FrameWorker, RunsEachJobAwayFromTheCallerAndHandsBackWhatItThrew) {
+  NEEDS_THREADS();
   plat::Worker worker;
   std::vector<int> done;
   const std::thread::id caller = std::this_thread::get_id();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include "tests/target.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +36,7 @@ Result Shell(const std::string& cmd) {
 }  // namespace
 
 TEST(Repository, TracksNoBuildOutputAndIgnoresWhatToolsWrite) {
+  NEEDS_PROCESSES();
   const std::string git =
       "git -C '" + fs::path(TESTS_DATA_DIR).parent_path().parent_path().string() + "' ";
   if (Shell(git + "rev-parse --is-inside-work-tree >/dev/null 2>&1").exitCode != 0)

@@ -21,6 +21,7 @@
 #include "characters/ik_posers.h"
 #include "level_play.h"
 #include "levels/targets/balloon_rescue.h"
+#include "tests/target.h"
 
 using plat::SceneObject;
 using plat::Vec3;
@@ -209,6 +210,7 @@ TEST(RescueLevel, TheBunchDriftsIntoTheLiveWireAndTheScorchedBabyIsDelivered) {
 
 // The counters as the runner's --trace prints them around the scorch.
 TEST(RescueLevel, TraceShowsTheScorchCountersStepByStep) {
+  NEEDS_PROCESSES();
   const std::vector<std::string> rows = testing_world::ShellLines(
       std::string(GAME_BINARY) + " --level rescue --headless --frames 700 --quiet --input " +
       game::DefaultAssetsDir() +

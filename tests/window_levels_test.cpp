@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include "tests/target.h"
 
 namespace fs = std::filesystem;
 
@@ -102,7 +103,7 @@ TEST_P(EveryLevelInAWindow, PlaysEachScriptToItsLastFrameAndExitsCleanly) {
   for (const auto& [script, frames] : level.scripts) {
     // The script's frames at a fixed 1/60 s, as headless and in the
     // catalogue, so a run steps the same way every time.
-    const std::string file = ::testing::TempDir() + "window_" + std::to_string(getpid()) + "_" +
+    const std::string file = ::testing::TempDir() + "window_" + test_target::ProcessTag() + "_" +
                              script + ".txt";
     {
       std::ifstream in(kAssets / "scripts" / (script + ".txt"));

@@ -21,6 +21,7 @@
 #include "app/touch_ui.h"
 #include "app/window.h"
 #include "platform/scene/components.h"
+#include "tests/target.h"
 
 using plat::Vec2;
 
@@ -280,7 +281,7 @@ TEST(TouchWindow, TheOutcomeBannerGoesWithBackAndLeadsToTheNextLevel) {
 // The mute button mutes at a tap, and the window opens muted the next time;
 // another tap brings the sound back, and that is remembered too.
 TEST(TouchWindow, TheMuteButtonIsRememberedBetweenRuns) {
-  const std::string prefs = ::testing::TempDir() + "prefs_" + std::to_string(getpid());
+  const std::string prefs = ::testing::TempDir() + "prefs_" + test_target::ProcessTag();
   std::filesystem::remove_all(prefs);
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";
@@ -339,7 +340,7 @@ TEST(LevelMenu, ADragScrollsWithoutPickingAndATapPicksItsRow) {
 // Per process, so that two test runs on one machine never edit each
 // other's copy.
 std::string CopyAssets(const std::string& name) {
-  const std::string dir = ::testing::TempDir() + name + "_" + std::to_string(getpid());
+  const std::string dir = ::testing::TempDir() + name + "_" + test_target::ProcessTag();
   std::filesystem::remove_all(dir);
   std::filesystem::copy(game::DefaultAssetsDir(), dir, std::filesystem::copy_options::recursive);
   return dir;
@@ -452,6 +453,7 @@ TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
   } cases[] = {
       {"background", SDL_APP_DIDENTERBACKGROUND, 0, SDL_APP_DIDENTERFOREGROUND, 0},
       {"focus", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED},
+      {"hidden", SDL_WINDOWEVENT, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN},
   };
   for (const Away& a : cases) {
     int stage = 0, wait = 0;
@@ -508,6 +510,34 @@ TEST(TouchWindow, BackgroundAndFocusLossStopTheLevelAndItResumesWhereItWas) {
     EXPECT_EQ(code, 0) << a.what;
     EXPECT_EQ(stage, 3) << a.what;
   }
+}
+
+// A browser gives a hidden page no frames at all: the page's hiding and its
+// return arrive together, in the first frame after it. The time between is
+// not played either.
+TEST(TouchWindow, HiddenAndShownBetweenTwoFramesDoNotPlayTheTimeAway) {
+  int stage = 0;
+  int64_t frames = 0;
+  const int code = Drive(Options(game::DefaultAssetsDir(), "motorcycle"), [&](const game::WindowProbe& w) -> bool {
+    plat::Scene& scene = w.session->scene();
+    if (stage == 0) {
+      if (scene.stepCount() < 5) return false;
+      frames = scene.frameCount();
+      SDL_Delay(300);
+      Lifecycle(SDL_WINDOWEVENT, SDL_WINDOWEVENT_HIDDEN);
+      Lifecycle(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN);
+      stage = 1;
+      return false;
+    }
+    EXPECT_FALSE(w.suspended);
+    EXPECT_EQ(scene.frameCount(), frames + 1);
+    EXPECT_LT(w.lastRealDt, 0.3) << "the time away was played";
+    stage = 2;
+    return true;
+  });
+  if (code == -1) GTEST_SKIP() << "no window can be opened here";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(stage, 2);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "level_play.h"
 #include "levels/action/wing_suit_move.h"
 #include "platform/assets/state_dump.h"
+#include "tests/target.h"
 
 using plat::SceneObject;
 using plat::Vec3;
@@ -234,7 +235,7 @@ TEST(WingSuitMove, EveryGoalContactAfterTheFirstCutsToTheFinalView) {
 
 TEST(WingSuitMove, SceneWithoutWhatTheFlyerNeedsIsRefused) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("wingsuit_test_" + std::to_string(getpid()));
+  const fs::path root = fs::temp_directory_path() / ("wingsuit_test_" + test_target::ProcessTag());
   fs::create_directories(root / "levels");
   struct Case {
     std::string flyerComponents;
@@ -435,6 +436,7 @@ TEST(WingSuitLevel, CoreExplosionIsScaled180Times) {
 
 // The timeline as the runner's --trace prints it.
 TEST(WingSuitLevel, TraceShowsRunUpLeapHangGlideAndTheVerticalCurve) {
+  NEEDS_PROCESSES();
   const std::string out = testing_world::Shell(
       std::string(GAME_BINARY) +
       " --level wingsuit --headless --frames 200 --quiet --input " + game::DefaultAssetsDir() +

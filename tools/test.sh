@@ -3,7 +3,8 @@
 # an address + undefined-behaviour sanitizer build; then soaks and fuzzes
 # for about a minute; then every test again in an arm64 cross build under
 # qemu, and every catalogued run played on both builds and compared byte for
-# byte (docs/determinism.md).
+# byte (docs/determinism.md); then the web build under node and in headless
+# Chromium.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/setup.sh"
@@ -42,4 +43,12 @@ if [[ "${GAME_TEST_ARM64:-1}" != 0 ]]; then
     "qemu-aarch64 -L / $root/build-arm64/game" >"$root/build-arm64/arch-diff.txt" ||
     { cat "$root/build-arm64/arch-diff.txt"; exit 1; }
   tail -2 "$root/build-arm64/arch-diff.txt"
+fi
+
+# The web build (docs/web.md): the suite under node, the page played by
+# touch in headless Chromium, every catalogued run against the native
+# build. The wasm libraries are cached outside the checkout, so only the
+# first run builds them (a few minutes). GAME_TEST_WEB=0 skips it.
+if [[ "${GAME_TEST_WEB:-1}" != 0 ]]; then
+  NATIVE_GAME="$root/build-ci/game" JOBS="$jobs" bash "$root/tools/test-web.sh" "$root/build-web"
 fi

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace plat {
@@ -13,6 +14,12 @@ constexpr std::size_t kLargest = 4096;     // bigger objects use the heap
 constexpr std::size_t kChunkBytes = 64 * 1024;
 static_assert(kChunkBytes >= kLargest, "a chunk holds at least one slot of every size");
 
+// Chunks are aligned to the grain explicitly: plain new gives only the
+// fundamental alignment, which is 8 bytes on some targets (wasm32).
+struct ChunkDelete {
+  void operator()(char* p) const noexcept { ::operator delete[](p, std::align_val_t{kGrain}); }
+};
+
 struct FreeSlot {
   FreeSlot* next;
 };
@@ -23,7 +30,7 @@ struct Slots {
   char* next = nullptr;
   char* end = nullptr;
   FreeSlot* free = nullptr;
-  std::vector<std::unique_ptr<char[]>> chunks;
+  std::vector<std::unique_ptr<char[], ChunkDelete>> chunks;
 
   void* Take() {
     if (free) {
@@ -33,9 +40,7 @@ struct Slots {
     }
     if (next == end) {
       const std::size_t count = kChunkBytes / size;
-      // operator new[] for char gives the fundamental alignment, which is
-      // the grain's.
-      chunks.emplace_back(new char[count * size]);
+      chunks.emplace_back(static_cast<char*>(::operator new[](count * size, std::align_val_t{kGrain})));
       next = chunks.back().get();
       end = next + count * size;
     }
@@ -58,8 +63,6 @@ struct PoolFamily::Impl {
   Slots slots[kLargest / kGrain];
 };
 
-static_assert(alignof(std::max_align_t) >= kGrain, "chunks must be aligned for every slot");
-
 PoolFamily::PoolFamily(const char* name) : impl_(new Impl) {
   impl_->name = name;
   for (std::size_t i = 0; i < kLargest / kGrain; ++i) impl_->slots[i].size = (i + 1) * kGrain;
@@ -69,14 +72,15 @@ PoolFamily::PoolFamily(const char* name) : impl_(new Impl) {
 PoolFamily::~PoolFamily() { delete impl_; }
 
 void* PoolFamily::Allocate(std::size_t size) {
-  if (size == 0 || size > kLargest) return ::operator new(size);
+  // Beyond the pools: the heap, still aligned to the grain like every slot.
+  if (size == 0 || size > kLargest) return ::operator new(size, std::align_val_t{kGrain});
   std::lock_guard<std::mutex> hold(impl_->lock);
   return impl_->slots[(size - 1) / kGrain].Take();
 }
 
 void PoolFamily::Free(void* p, std::size_t size) noexcept {
   if (!p) return;
-  if (size == 0 || size > kLargest) return ::operator delete(p);
+  if (size == 0 || size > kLargest) return ::operator delete(p, std::align_val_t{kGrain});
   std::lock_guard<std::mutex> hold(impl_->lock);
   impl_->slots[(size - 1) / kGrain].Give(p);
 }

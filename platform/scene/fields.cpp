@@ -1,9 +1,9 @@
 #include "platform/scene/fields.h"
 
-#include <charconv>
 #include <cmath>
 #include <sstream>
 
+#include "platform/core/float_text.h"
 #include "platform/scene/component.h"
 #include "platform/scene/scene_object.h"
 
@@ -39,9 +39,8 @@ std::string FormatFloat(float v) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
   if (v == 0.0f) return "0";  // also folds -0
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof(buf), v);
-  return std::string(buf, res.ptr);
+  char buf[40];
+  return std::string(buf, ShortestFloatText(v, buf));
 }
 
 std::string FormatVec3(const Vec3& v) {
