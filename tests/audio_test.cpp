@@ -503,6 +503,31 @@ std::map<std::string, std::set<std::string>> HeardInTheCatalogue() {
   return heard;
 }
 
+// The water under the pitch is a trigger only the sound listens to: the
+// ball dropping off the edge splashes once, and a goal, where the ball
+// never leaves the pitch, stays dry.
+TEST(LevelSound, FootballSplashesOnlyWhenTheBallDropsIntoTheWater) {
+  const struct {
+    const char* script;
+    int frames;
+    size_t splashes;
+  } cases[] = {{"football_fall.txt", 200, 1}, {"football_goal.txt", 270, 0}};
+  for (const auto& c : cases) {
+    HeardLevel h("football", c.script);
+    h.Frames(c.frames);
+    size_t n = 0;
+    int64_t step = -1;
+    for (const auto& p : h.audio.listener()->played()) {
+      if (p.clip == "splash") ++n, step = p.step;
+    }
+    EXPECT_EQ(n, c.splashes) << c.script;
+    // Not the water meeting the pitch as the level loads: the ball's drop.
+    if (n) {
+      EXPECT_GT(step, 60) << c.script;
+    }
+  }
+}
+
 // What each level's events must sound like: its crash, hit, burst, throw,
 // splash, explosion or finale.
 TEST(LevelSound, EveryLevelMakesTheSoundsOfItsEvents) {
@@ -511,7 +536,7 @@ TEST(LevelSound, EveryLevelMakesTheSoundsOfItsEvents) {
       {"hammer", {"impact", "hit", "squelch", "stars"}},
       {"hammer2", {"impact", "hit", "squelch", "stars"}},
       {"dodgeball", {"whoosh", "hit"}},
-      {"football", {"thud", "cheer"}},
+      {"football", {"thud", "cheer", "splash"}},
       {"trash", {"whoosh", "thud"}},
       {"pirates", {"sea", "thud", "impact"}},
       {"ship", {"sea", "cannon", "splash"}},
