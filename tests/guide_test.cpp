@@ -51,6 +51,8 @@ TEST(LevelGuide, RefusesWhatCannotBeWatchedWithTheKeyAtFault) {
        "endings[0].banner: expected \"top\" or \"bottom\""},
       {R"({"cues": [{"text": "Now", "when": {"step": 1}, "for": 3}]})", "levels/x.json: cues[0]: expected"},
       {R"({"cues": [{"text": "Now", "when": {"stepp": 1}}]})", "levels/x.json: cues[0].when: expected one of"},
+      {R"({"cues": [{"pointTo": "Rider"}]})", "levels/x.json: cues[0]: a pointer needs \"until\""},
+      {R"({"cues": [{"pointTo": "Rider", "until": "ragdoll", "text": 3}]})", "levels/x.json: cues[0]: expected {\"pointTo\""},
   };
   for (const Case& c : cases) {
     game::LevelGuide g;
@@ -150,6 +152,46 @@ TEST(LevelGuide, ACueShowsWhileItsConditionHolds) {
   }
   EXPECT_FALSE(cued.empty());
   EXPECT_TRUE(s.guide().cue().empty());
+}
+
+// The arrow shows while everything it points to is off screen, toward the
+// nearest, at the safe area's edge; it goes once one comes into sight.
+TEST(LevelGuide, APointerShowsTheWayToTheNearestOffScreenObject) {
+  game::LevelSession s;
+  game::SessionOptions o;
+  o.assets = game::DefaultAssetsDir();
+  o.level = "probe";
+  o.levelText = R"({"cues": [{"pointTo": "Goal", "until": "ragdoll"}],
+    "objects": [
+      {"name": "Camera", "components": [{"type": "Camera"}]},
+      {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 40]}]},
+      {"name": "GoalRight", "position": [30, 0, 5]},
+      {"name": "GoalAbove", "position": [0, 40, 10],
+       "components": [{"type": "RigidBody", "mass": 1}, {"type": "SphereCollider", "radius": 0.5}]}]})";
+  std::string error;
+  ASSERT_TRUE(s.Open(o, error)) << error;
+  plat::RawInput idle;
+  auto frame = [&] {  // as the runner plays a frame
+    s.runtime().Frame(1.0 / 60.0, idle);
+    s.guide().AfterFrame(idle, 1.0 / 60.0);
+  };
+  frame();
+  const plat::Vec2 screen = s.scene().settings().screenSize;
+  ASSERT_TRUE(s.guide().pointer().shown);
+  EXPECT_GT(s.guide().pointer().dir.x, 0.9f);  // the one to the right is nearer than the one above
+  plat::Vec2 tip;
+  ASSERT_TRUE(game::PointerTip(screen, s.guide(), tip));
+  EXPECT_LT(tip.x, screen.x);
+  EXPECT_GT(tip.x, 0.75f * screen.x);
+  EXPECT_LT(tip.y, screen.y - game::ButtonBand(screen));
+  EXPECT_EQ(game::HitTouchButton(tip, screen), game::TouchButton::kNone);
+  bool gone = false;
+  for (int i = 0; i < 240 && !gone; ++i) {
+    frame();
+    gone = !s.guide().pointer().shown;
+  }
+  EXPECT_TRUE(gone) << "the falling one came into sight";
+  EXPECT_FALSE(game::PointerTip(screen, s.guide(), tip));
 }
 
 TEST(LevelGuide, TheHintGoesAtTheFirstTouchOrAfterItsSeconds) {
