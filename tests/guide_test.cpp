@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "app/catalogue.h"
@@ -252,6 +253,11 @@ TEST(GuideLayout, TheUiStaysInsideWhatANarrowWindowShows) {
       const plat::Vec2 tap = ui.map.ToSurface(c);
       const plat::Vec2 at = ui.FromScene(scene.ToScene(tap.x, tap.y));
       EXPECT_EQ(game::HitTouchButton(at, ui.screen), b);
+      for (const game::TouchButton o : {game::TouchButton::kMenu, game::TouchButton::kMute}) {
+        if (o == b) continue;
+        const plat::Vec2 d = game::TouchButtonCentre(o, ui.screen);
+        EXPECT_GE(std::hypot(d.x - c.x, d.y - c.y), 2.0f * r) << "buttons overlap";
+      }
     }
     for (const plat::render::Rect rect : {game::HintRect(ui.screen, "Hold to ride, let go to throw", nullptr),
                                           game::BannerRect(ui.screen), game::BannerRect(ui.screen, true)}) {
