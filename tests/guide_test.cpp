@@ -283,6 +283,12 @@ TEST(GuideLayout, TheUiStaysInsideWhatANarrowWindowShows) {
       EXPECT_EQ(track.x1, same.x1);
     }
   }
+  // Slimmer still, the slider's track is pulled in to what shows, knob and all.
+  const plat::render::ScreenMap scene = plat::render::MapScreen(screen, 300.0f, 900.0f);
+  const plat::render::Rect track = plat::render::SliderTrack(screen, plat::render::MapUi(screen, 300.0f, 900.0f));
+  EXPECT_GE(scene.ToSurface({track.x0 - 22.0f, 0.0f}).x, 0.0f);
+  EXPECT_LE(scene.ToSurface({track.x1 + 22.0f, 0.0f}).x, 300.0f);
+  EXPECT_LT(track.x0, track.x1);
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ Rect SliderTrack(const Vec2& s, const UiFrame& ui) {
   const float room = 24.0f;
   r.x0 = std::max(r.x0, ui.offset + room);
   r.x1 = std::min(r.x1, ui.offset + ui.screen.x - room);
-  if (r.x1 <= r.x0) r.x0 = r.x1 = 0.5f * s.x;
-  return r;
+  // A sliver of a window has no room: the whole track, rather than none to
+  // divide by.
+  return r.x1 - r.x0 >= 1.0f ? r : SliderTrack(s);
 }
 Vec2 JoystickRest(const Vec2& s) { return {s.x * 0.5f, s.y * 0.2f}; }
 
