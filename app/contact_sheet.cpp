@@ -96,9 +96,9 @@ bool DrawPlayerView(plat::render::SceneView& view, LevelSession& session, int wi
   void* font = view.overlay().uiFont();
   const plat::Vec2 screen = scene.settings().screenSize;
   view.Draw(scene, width, height, 1.0f / 60.0f, PlaybackControls(scene, session.guide(), font), [&] {
-    const plat::render::ScreenMap map =
-        plat::render::MapScreen(screen, static_cast<float>(width), static_cast<float>(height));
-    DrawPlayerUi(map, screen, font, session.guide(), nextTitle);
+    const plat::render::UiFrame ui =
+        plat::render::MapUi(screen, static_cast<float>(width), static_cast<float>(height));
+    DrawPlayerUi(ui.map, ui.screen, font, session.guide(), nextTitle);
     if (caption.empty()) return;
     // Along the bottom edge: the buttons and the hint have the top.
     ImDrawList* dl = ImGui::GetForegroundDrawList();

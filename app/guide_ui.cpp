@@ -101,6 +101,28 @@ BannerButton HitBanner(const Vec2& p, const Vec2& screen, bool top) {
   return BannerButton::kNone;
 }
 
+namespace {
+constexpr float kArrow = 44.0f;  // the arrow's length, scene pixels
+}
+
+bool PointerTip(const Vec2& screen, const GuideState& guide, Vec2& tip) {
+  const Pointer& p = guide.pointer();
+  if (!p.shown) return false;
+  const float inset = kSide + 0.5f * kArrow;
+  const float x0 = inset, x1 = screen.x - inset;
+  const float y0 = 0.06f * screen.y + inset, y1 = screen.y - ButtonBand(screen) - inset;
+  const Vec2 mid{0.5f * screen.x, 0.5f * (y0 + y1)};
+  // The nearest edge the ray meets.
+  float t = 1e9f;
+  if (p.dir.x > 1e-6f) t = std::min(t, (x1 - mid.x) / p.dir.x);
+  if (p.dir.x < -1e-6f) t = std::min(t, (x0 - mid.x) / p.dir.x);
+  if (p.dir.y > 1e-6f) t = std::min(t, (y1 - mid.y) / p.dir.y);
+  if (p.dir.y < -1e-6f) t = std::min(t, (y0 - mid.y) / p.dir.y);
+  if (t >= 1e9f) return false;
+  tip = {mid.x + p.dir.x * t, mid.y + p.dir.y * t};
+  return true;
+}
+
 void DrawGuide(const plat::render::ScreenMap& map, const Vec2& screen, void* font, const GuideState& guide,
                const std::string& nextTitle, BannerButton held) {
   ImDrawList* dl = ImGui::GetForegroundDrawList();
@@ -122,6 +144,17 @@ void DrawGuide(const plat::render::ScreenMap& map, const Vec2& screen, void* fon
     Plate(dl, map, r, IM_COL32(255, 215, 60, 235), IM_COL32(255, 255, 255, 255));
     Centred(dl, map, font, px, screen, r.y1 - kHintPad, r.x1 - r.x0 - 2.0f * kHintPad, IM_COL32(20, 20, 30, 255),
             guide.cue());
+  }
+  Vec2 tip;
+  if (PointerTip(screen, guide, tip)) {
+    // A yellow arrowhead with a dark rim, pointing the way off screen.
+    const Vec2 d = guide.pointer().dir, n{-d.y, d.x};
+    const Vec2 back{tip.x - d.x * kArrow, tip.y - d.y * kArrow};
+    const float half = 0.45f * kArrow;
+    const ImVec2 a = At(map, tip), b = At(map, {back.x + n.x * half, back.y + n.y * half}),
+                 c = At(map, {back.x - n.x * half, back.y - n.y * half});
+    dl->AddTriangleFilled(a, b, c, IM_COL32(255, 215, 60, 240));
+    dl->AddTriangle(a, b, c, IM_COL32(20, 20, 30, 255), 3.0f * k);
   }
   if (!guide.bannerVisible()) return;
   const Ending& e = *guide.outcome();

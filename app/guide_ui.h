@@ -31,6 +31,11 @@ BannerButton HitBanner(const plat::Vec2& p, const plat::Vec2& screen, bool top =
 // Where the guide's banner is now.
 bool BannerOnTop(const GuideState& guide);
 
+// Where the pointer cue's arrow tip is (scene pixels) while it shows: on the
+// line from the screen's middle along its direction, at the edge of the safe
+// area (under the button band, above the banner's place, clear of the sides).
+bool PointerTip(const plat::Vec2& screen, const GuideState& guide, plat::Vec2& tip);
+
 // The hint (while it shows) and the outcome banner (while it is up).
 // `nextTitle` is what "Next level" leads to; `held` the banner button under
 // a finger.

@@ -6,6 +6,7 @@
 
 #include "platform/assets/scene_loader.h"
 #include "platform/assets/state_dump.h"
+#include "platform/render/renderer.h"
 
 namespace game {
 
@@ -194,6 +195,22 @@ bool ParseLevelGuide(const ordered_json& doc, const std::string& file, LevelGuid
     const std::string where = "cues[" + std::to_string(i) + "]";
     const ordered_json& c = cues[i];
     Cue cue;
+    if (c.is_object() && c.contains("pointTo")) {
+      for (const auto& [k, v] : c.items())
+        if ((k != "pointTo" && k != "until" && k != "from") || !v.is_string() || v.get<std::string>().empty()) {
+          error = at + where + ": expected {\"pointTo\": NAME, \"until\": WORD, \"from\": PATH} (names)";
+          return false;
+        }
+      if (!c.contains("until")) {
+        error = at + where + ": a pointer needs \"until\"";
+        return false;
+      }
+      cue.pointTo = c["pointTo"].get<std::string>();
+      cue.until = c["until"].get<std::string>();
+      if (c.contains("from")) cue.from = c["from"].get<std::string>();
+      out.cues.push_back(std::move(cue));
+      continue;
+    }
     if (!c.is_object() || c.size() != 2 || !c.contains("text") || !c.contains("when")) {
       error = at + where + ": expected {\"text\": ..., \"when\": ...}";
       return false;
@@ -241,7 +258,7 @@ bool GuideState::Start(const LevelGuide& guide, plat::Scene& scene, std::string&
     }
   cueProbes_ = probes_.size();
   for (size_t i = 0; i < guide_.cues.size(); ++i)
-    if (!Bind(guide_.cues[i].when, error)) {
+    if (guide_.cues[i].pointTo.empty() && !Bind(guide_.cues[i].when, error)) {
       error = "cues[" + std::to_string(i) + "].when: " + error;
       return false;
     }
@@ -304,6 +321,50 @@ void GuideState::AfterFrame(const plat::RawInput& raw, double dt) {
     touched_ = true;
   for (const auto& [name, v] : raw.axes)
     if (v != 0.0f) touched_ = true;
+  pointer_ = Pointer{};
+  if (reached_ >= 0 || shown_ >= 0) return;
+  for (const Cue& c : guide_.cues)
+    if (!c.pointTo.empty() && PointAt(c)) return;
+}
+
+bool GuideState::Reached(const Cue& c, const std::string& path) const {
+  const std::string line = c.until + " " + path;
+  const auto it = events_.lower_bound(line);  // the line itself, then its children's, sort after it
+  return it != events_.end() && it->first.compare(0, line.size(), line) == 0 &&
+         (it->first.size() == line.size() || it->first[line.size()] == '/');
+}
+
+bool GuideState::PointAt(const Cue& c) {
+  const plat::Vec2 screen = scene_->settings().screenSize;
+  if (screen.x <= 0.0f || screen.y <= 0.0f) return false;
+  const plat::render::ViewSetup v = plat::render::ComputeView(*scene_, screen.x / screen.y);
+  if (!v.valid) return false;
+  plat::SceneObject* from = c.from.empty() ? nullptr : scene_->FindByPath(c.from);
+  const plat::Vec3 origin = from ? from->position() : v.eye;
+  float best = -1.0f;
+  plat::Vec2 dir;
+  for (plat::SceneObject* o : scene_->AllObjects()) {
+    if (o->parent() || !o->activeInHierarchy() || o->name().rfind(c.pointTo, 0) != 0) continue;
+    if (Reached(c, o->path())) continue;
+    float w = 0.0f;
+    const plat::Vec3 ndc = plat::render::ProjectToNdc(v.viewProj, o->position(), &w);
+    if (w > 0.0f && std::fabs(ndc.x) <= 1.0f && std::fabs(ndc.y) <= 1.0f) return false;  // one is in sight
+    const plat::Vec3 d = o->position() - origin;
+    const float dist = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (best >= 0.0f && dist >= best) continue;
+    best = dist;
+    // Behind the eye the projection mirrors: the lateral offset (clip x)
+    // still says which side, and it lies below the view.
+    if (w > 0.0f)
+      dir = {ndc.x * screen.x, ndc.y * screen.y};
+    else
+      dir = {ndc.x * w * screen.x, -(std::fabs(ndc.y * w) + std::fabs(w)) * screen.y};
+  }
+  const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
+  if (best < 0.0f || len <= 0.0f) return false;
+  pointer_.shown = true;
+  pointer_.dir = {dir.x / len, dir.y / len};
+  return true;
 }
 
 void GuideState::AfterStep() {
@@ -325,7 +386,7 @@ void GuideState::AfterStep() {
   cue_.clear();
   size_t probe = cueProbes_;
   for (const Cue& c : guide_.cues)
-    if (Holds(c.when, probe) && cue_.empty() && reached_ < 0) cue_ = c.text;
+    if (c.pointTo.empty() && Holds(c.when, probe) && cue_.empty() && reached_ < 0) cue_ = c.text;
   if (reached_ >= 0 && scene_->stepCount() >= reachedStep_ + guide_.endings[static_cast<size_t>(reached_)].after) {
     shown_ = reached_;
     outcomeFrame_ = scene_->frameCount();

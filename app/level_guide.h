@@ -15,6 +15,7 @@
 // plays. Nothing here feeds back into the simulation.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -60,10 +61,23 @@ struct Ending {
 };
 
 // A word at the moment a timed tap works ("Tap now!"), shown while its
-// condition holds.
+// condition holds; or an arrow at the screen's edge toward the nearest of
+// the objects still to reach, while none of them is on screen:
+//   {"pointTo": "Rider", "until": "ragdoll", "from": "Truck"}
+// points at top-level objects whose name starts with "Rider", each left out
+// once the timeline has a line "ragdoll PATH" or "ragdoll PATH/...";
+// "nearest" to the object at "from" (the camera without one).
 struct Cue {
   std::string text;
   EndCondition when;
+  std::string pointTo, until, from;  // pointTo set: an arrow, not a word
+};
+
+// Where the arrow looks: a unit direction on the screen (scene pixels, y up)
+// from the screen's middle.
+struct Pointer {
+  bool shown = false;
+  plat::Vec2 dir;
 };
 
 struct LevelGuide {
@@ -111,11 +125,17 @@ class GuideState {
   std::string OutcomeLine() const;
   // The cue whose condition holds now (empty: none, or the outcome has come).
   const std::string& cue() const { return cue_; }
+  // The arrow toward what is still to reach, off screen (not shown: none,
+  // something of it on screen, or the outcome has come). Set after a frame,
+  // from that frame's view.
+  const Pointer& pointer() const { return pointer_; }
 
  private:
   struct Probe;
   bool Holds(const EndCondition& c, size_t& probe) const;
   bool Bind(const EndCondition& c, std::string& error);
+  bool Reached(const Cue& c, const std::string& path) const;
+  bool PointAt(const Cue& c);
 
   LevelGuide guide_;
   plat::Scene* scene_ = nullptr;
@@ -123,7 +143,7 @@ class GuideState {
   bool touched_ = false;
   double shownFor_ = 0.0;
   size_t seen_ = 0;  // journal entries read so far
-  std::unordered_map<std::string, int64_t> events_;  // timeline lines so far, and how often each came
+  std::map<std::string, int64_t> events_;  // timeline lines so far, and how often each came (sorted: a pointer looks up by prefix)
   std::vector<std::shared_ptr<Probe>> probes_;  // a tracer per field condition, in condition order
   int reached_ = -1;
   int64_t reachedStep_ = 0;
@@ -132,6 +152,7 @@ class GuideState {
   bool dismissed_ = false;
   size_t cueProbes_ = 0;  // where the cues' probes start
   std::string cue_;
+  Pointer pointer_;
 };
 
 }  // namespace game

@@ -208,8 +208,9 @@ void OffscreenFrames::Draw(LevelSession& session) {
   void* font = gl_->view.overlay().uiFont();
   const plat::Vec2 screen = scene.settings().screenSize;
   gl_->view.Draw(scene, width_, height_, 1.0f / 60.0f, PlaybackControls(scene, session.guide(), font), [&] {
-    DrawPlayerUi(plat::render::MapScreen(screen, static_cast<float>(width_), static_cast<float>(height_)), screen,
-                 font, session.guide(), nextTitle_);
+    const plat::render::UiFrame ui =
+        plat::render::MapUi(screen, static_cast<float>(width_), static_cast<float>(height_));
+    DrawPlayerUi(ui.map, ui.screen, font, session.guide(), nextTitle_);
   });
   plat::render::FinishGl();  // what a swap would wait for
 }

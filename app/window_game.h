@@ -66,6 +66,8 @@ class WindowGame {
   void PointerMove(const Vec2& p);
   void PointerUp(const Vec2& p);
   Vec2 ToScene(float x, float yDown) const;
+  // Where the runner's UI sits in the window now (see MapUi).
+  plat::render::UiFrame Ui() const;
   void UpdateAxes();
   void FlushTimeline();
   void WarmUp();

@@ -22,6 +22,13 @@ Vec2 WindowGame::ToScene(float x, float yDown) const {
   return plat::render::MapScreen(screen, static_cast<float>(w), static_cast<float>(h)).ToScene(x, yDown);
 }
 
+plat::render::UiFrame WindowGame::Ui() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(ctx_.window(), &w, &h);
+  return plat::render::MapUi(session_->scene().settings().screenSize, static_cast<float>(w),
+                             static_cast<float>(h));
+}
+
 void WindowGame::UpdateAxes() {
   const float h = static_cast<float>((keys_[1] || keys_[5]) - (keys_[0] || keys_[4]));
   const float v = static_cast<float>((keys_[3] || keys_[7]) - (keys_[2] || keys_[6]));
@@ -33,17 +40,19 @@ void WindowGame::PointerDown(const Vec2& p) {
   plat::Scene& scene = session_->scene();
   const Vec2 screen = scene.settings().screenSize;
   // The menu and the on-screen buttons take the finger before the level does.
+  const plat::render::UiFrame ui = Ui();
+  const Vec2 at = ui.FromScene(p);
   if (menu_.visible()) {
-    menu_.Down(p);
+    menu_.Down(at);
     return;
   }
-  if ((held_ = HitTouchButton(p, screen)) != TouchButton::kNone) return;
+  if ((held_ = HitTouchButton(at, ui.screen)) != TouchButton::kNone) return;
   if (session_->guide().bannerVisible()) {
     // Under the banner the level only plays its finale out.
-    bannerHeld_ = HitBanner(p, screen, BannerOnTop(session_->guide()));
+    bannerHeld_ = HitBanner(at, ui.screen, BannerOnTop(session_->guide()));
     return;
   }
-  plat::render::Rect track = plat::render::SliderTrack(screen);
+  plat::render::Rect track = plat::render::SliderTrack(screen, ui);
   track.x0 -= 30.0f; track.x1 += 30.0f; track.y0 -= 30.0f; track.y1 += 30.0f;
   plat::Slider* slider = nullptr;
   plat::Joystick* stick = nullptr;
@@ -71,7 +80,7 @@ void WindowGame::PointerDown(const Vec2& p) {
 void WindowGame::PointerMove(const Vec2& p) {
   plat::Scene& scene = session_->scene();
   if (menu_.visible()) {
-    menu_.Move(p);
+    menu_.Move(Ui().FromScene(p));
     return;
   }
   if (held_ != TouchButton::kNone) return;
@@ -79,7 +88,7 @@ void WindowGame::PointerMove(const Vec2& p) {
     for (plat::SceneObject* obj : scene.AllObjects()) {
       plat::Slider* s = obj->activeInHierarchy() ? obj->Get<plat::Slider>() : nullptr;
       if (!s) continue;
-      const plat::render::Rect r = plat::render::SliderTrack(scene.settings().screenSize);
+      const plat::render::Rect r = plat::render::SliderTrack(scene.settings().screenSize, Ui());
       const float f = plat::Clamp01((p.x - r.x0) / (r.x1 - r.x0));
       live_.SetSlider(s->minValue + f * (s->maxValue - s->minValue));
       break;
@@ -106,8 +115,10 @@ void WindowGame::PointerMove(const Vec2& p) {
 }
 
 void WindowGame::PointerUp(const Vec2& p) {
+  const plat::render::UiFrame ui = Ui();
+  const Vec2 at = ui.FromScene(p);
   if (menu_.visible()) {
-    const int row = menu_.Up(p);
+    const int row = menu_.Up(at);
     if (row == LevelMenu::kClose) {
       audio_.MenuClosed();
       menu_.Hide();
@@ -121,7 +132,7 @@ void WindowGame::PointerUp(const Vec2& p) {
   if (bannerHeld_ != BannerButton::kNone) {
     const BannerButton b = bannerHeld_;
     bannerHeld_ = BannerButton::kNone;
-    if (HitBanner(p, session_->scene().settings().screenSize, BannerOnTop(session_->guide())) != b) return;
+    if (HitBanner(at, ui.screen, BannerOnTop(session_->guide())) != b) return;
     if (b == BannerButton::kAgain) Open(o_.level);
     if (b == BannerButton::kNext) Open(nextLevel_);
     paused_ = false;
@@ -132,7 +143,7 @@ void WindowGame::PointerUp(const Vec2& p) {
     // A button acts when the finger lifts on it, so sliding off cancels.
     const TouchButton b = held_;
     held_ = TouchButton::kNone;
-    if (HitTouchButton(p, session_->scene().settings().screenSize) != b) return;
+    if (HitTouchButton(at, ui.screen) != b) return;
     if (b != TouchButton::kMenu) audio_.Click();
     if (b == TouchButton::kMute) audio_.ToggleMute();
     if (b == TouchButton::kMenu) ShowMenu();

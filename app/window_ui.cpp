@@ -12,9 +12,12 @@ void WindowGame::Toast(const std::string& text) {
 }
 
 void WindowGame::TouchUi() {
-  const Vec2 screen = session_->scene().settings().screenSize;
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  const plat::render::ScreenMap map = plat::render::MapScreen(screen, display.x, display.y);
+  // Laid out in what the window shows of the screen: none of it cropped off.
+  const plat::render::UiFrame ui =
+      plat::render::MapUi(session_->scene().settings().screenSize, display.x, display.y);
+  const plat::render::ScreenMap& map = ui.map;
+  const Vec2 screen = ui.screen;
   if (menu_.visible()) {
     menu_.Draw(map, screen, view_.overlay().uiFont(), [this](size_t i) { return thumbs_.Get(i); });
   } else {

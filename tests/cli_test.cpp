@@ -19,30 +19,15 @@
 #include "app/asset_files.h"
 #include "app/input_script.h"
 #include "app/session.h"
+#include "tests/shell.h"
 #include "tests/target.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int exitCode = -1;  // -1: killed by a signal
-  std::string out;
-};
-
-// Runs a shell command; stdout and stderr come back merged or split by the
-// caller's redirections.
-Result RunGame(const std::string& cmd) {
-  Result r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(pipe);
-  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  return r;
-}
+using test_shell::Result;
+Result RunGame(const std::string& cmd) { return test_shell::Run(cmd); }
 
 std::string Game() { return std::string(GAME_BINARY); }
 

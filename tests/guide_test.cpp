@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "app/catalogue.h"
@@ -51,6 +52,8 @@ TEST(LevelGuide, RefusesWhatCannotBeWatchedWithTheKeyAtFault) {
        "endings[0].banner: expected \"top\" or \"bottom\""},
       {R"({"cues": [{"text": "Now", "when": {"step": 1}, "for": 3}]})", "levels/x.json: cues[0]: expected"},
       {R"({"cues": [{"text": "Now", "when": {"stepp": 1}}]})", "levels/x.json: cues[0].when: expected one of"},
+      {R"({"cues": [{"pointTo": "Rider"}]})", "levels/x.json: cues[0]: a pointer needs \"until\""},
+      {R"({"cues": [{"pointTo": "Rider", "until": "ragdoll", "text": 3}]})", "levels/x.json: cues[0]: expected {\"pointTo\""},
   };
   for (const Case& c : cases) {
     game::LevelGuide g;
@@ -152,6 +155,46 @@ TEST(LevelGuide, ACueShowsWhileItsConditionHolds) {
   EXPECT_TRUE(s.guide().cue().empty());
 }
 
+// The arrow shows while everything it points to is off screen, toward the
+// nearest, at the safe area's edge; it goes once one comes into sight.
+TEST(LevelGuide, APointerShowsTheWayToTheNearestOffScreenObject) {
+  game::LevelSession s;
+  game::SessionOptions o;
+  o.assets = game::DefaultAssetsDir();
+  o.level = "probe";
+  o.levelText = R"({"cues": [{"pointTo": "Goal", "until": "ragdoll"}],
+    "objects": [
+      {"name": "Camera", "components": [{"type": "Camera"}]},
+      {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [10, 1, 40]}]},
+      {"name": "GoalRight", "position": [30, 0, 5]},
+      {"name": "GoalAbove", "position": [0, 40, 10],
+       "components": [{"type": "RigidBody", "mass": 1}, {"type": "SphereCollider", "radius": 0.5}]}]})";
+  std::string error;
+  ASSERT_TRUE(s.Open(o, error)) << error;
+  plat::RawInput idle;
+  auto frame = [&] {  // as the runner plays a frame
+    s.runtime().Frame(1.0 / 60.0, idle);
+    s.guide().AfterFrame(idle, 1.0 / 60.0);
+  };
+  frame();
+  const plat::Vec2 screen = s.scene().settings().screenSize;
+  ASSERT_TRUE(s.guide().pointer().shown);
+  EXPECT_GT(s.guide().pointer().dir.x, 0.9f);  // the one to the right is nearer than the one above
+  plat::Vec2 tip;
+  ASSERT_TRUE(game::PointerTip(screen, s.guide(), tip));
+  EXPECT_LT(tip.x, screen.x);
+  EXPECT_GT(tip.x, 0.75f * screen.x);
+  EXPECT_LT(tip.y, screen.y - game::ButtonBand(screen));
+  EXPECT_EQ(game::HitTouchButton(tip, screen), game::TouchButton::kNone);
+  bool gone = false;
+  for (int i = 0; i < 240 && !gone; ++i) {
+    frame();
+    gone = !s.guide().pointer().shown;
+  }
+  EXPECT_TRUE(gone) << "the falling one came into sight";
+  EXPECT_FALSE(game::PointerTip(screen, s.guide(), tip));
+}
+
 TEST(LevelGuide, TheHintGoesAtTheFirstTouchOrAfterItsSeconds) {
   game::LevelSession s;
   game::SessionOptions o;
@@ -222,6 +265,72 @@ TEST(GuideLayout, HintAndBannerStayInTheSafeArea) {
     EXPECT_EQ(game::HitTouchButton(mid, screen), game::TouchButton::kNone);
     EXPECT_EQ(game::HitBanner({0.5f * screen.x, band + 40.0f}, screen), game::BannerButton::kNone);
   }
+}
+
+// A window narrower than the screen's shape crops the scene's sides; the
+// runner's UI must still sit wholly in what shows, and a tap on a button's
+// centre, mapped as the window maps fingers, must hit it. The 9:16 window
+// keeps the layout it always had.
+TEST(GuideLayout, TheUiStaysInsideWhatANarrowWindowShows) {
+  const plat::Vec2 screen{540.0f, 960.0f};
+  struct Window { float w, h; };
+  for (const Window win : {Window{393.0f, 852.0f}, Window{360.0f, 800.0f}, Window{540.0f, 960.0f},
+                           Window{1280.0f, 720.0f}}) {
+    SCOPED_TRACE(std::to_string(win.w) + "x" + std::to_string(win.h));
+    const plat::render::ScreenMap scene = plat::render::MapScreen(screen, win.w, win.h);
+    const plat::render::UiFrame ui = plat::render::MapUi(screen, win.w, win.h);
+    auto onSurface = [&](const plat::Vec2& p) {
+      const plat::Vec2 s = ui.map.ToSurface(p);
+      EXPECT_GE(s.x, -0.01f);
+      EXPECT_LE(s.x, win.w + 0.01f);
+      EXPECT_GE(s.y, -0.01f);
+      EXPECT_LE(s.y, win.h + 0.01f);
+    };
+    const float r = 0.5f * game::kTouchButtonSize;
+    for (const game::TouchButton b : {game::TouchButton::kMenu, game::TouchButton::kPause,
+                                      game::TouchButton::kRestart, game::TouchButton::kMute}) {
+      const plat::Vec2 c = game::TouchButtonCentre(b, ui.screen);
+      onSurface({c.x - r, c.y + r});
+      onSurface({c.x + r, c.y - r});
+      const plat::Vec2 tap = ui.map.ToSurface(c);
+      const plat::Vec2 at = ui.FromScene(scene.ToScene(tap.x, tap.y));
+      EXPECT_EQ(game::HitTouchButton(at, ui.screen), b);
+      for (const game::TouchButton o : {game::TouchButton::kMenu, game::TouchButton::kMute}) {
+        if (o == b) continue;
+        const plat::Vec2 d = game::TouchButtonCentre(o, ui.screen);
+        EXPECT_GE(std::hypot(d.x - c.x, d.y - c.y), 2.0f * r) << "buttons overlap";
+      }
+    }
+    for (const plat::render::Rect rect : {game::HintRect(ui.screen, "Hold to ride, let go to throw", nullptr),
+                                          game::BannerRect(ui.screen), game::BannerRect(ui.screen, true)}) {
+      onSurface({rect.x0, rect.y1});
+      onSurface({rect.x1, rect.y0});
+    }
+    // The slider and the stick are in scene pixels: through the scene's map.
+    const plat::render::Rect track = plat::render::SliderTrack(screen, ui);
+    for (const plat::Vec2 p : {plat::Vec2{track.x0 - 22.0f, track.y0}, plat::Vec2{track.x1 + 22.0f, track.y1},
+                               plat::render::JoystickRest(screen)}) {
+      const plat::Vec2 s = scene.ToSurface(p);
+      EXPECT_GE(s.x, 0.0f);
+      EXPECT_LE(s.x, win.w);
+    }
+    EXPECT_GT(track.x1 - track.x0, 0.5f * ui.screen.x);
+    if (win.w * screen.y >= win.h * screen.x) {
+      // As wide as the screen's shape or wider: nothing moves.
+      EXPECT_EQ(ui.offset, 0.0f);
+      EXPECT_EQ(ui.screen.x, screen.x);
+      EXPECT_EQ(ui.map.left, scene.left);
+      const plat::render::Rect same = plat::render::SliderTrack(screen);
+      EXPECT_EQ(track.x0, same.x0);
+      EXPECT_EQ(track.x1, same.x1);
+    }
+  }
+  // Slimmer still, the slider's track is pulled in to what shows, knob and all.
+  const plat::render::ScreenMap scene = plat::render::MapScreen(screen, 300.0f, 900.0f);
+  const plat::render::Rect track = plat::render::SliderTrack(screen, plat::render::MapUi(screen, 300.0f, 900.0f));
+  EXPECT_GE(scene.ToSurface({track.x0 - 22.0f, 0.0f}).x, 0.0f);
+  EXPECT_LE(scene.ToSurface({track.x1 + 22.0f, 0.0f}).x, 300.0f);
+  EXPECT_LT(track.x0, track.x1);
 }
 
 }  // namespace

@@ -10,28 +10,15 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include "tests/shell.h"
 #include "tests/target.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-};
-
-Result Shell(const std::string& cmd) {
-  Result r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  return r;
-}
+using test_shell::Result;
+Result Shell(const std::string& cmd) { return test_shell::Run(cmd); }
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include "tests/shell.h"
 #include "tests/target.h"
 
 namespace fs = std::filesystem;
@@ -69,22 +70,8 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
-struct Result {
-  int exitCode = -1;  // -1: killed by a signal
-  std::string out;
-};
-
-Result Shell(const std::string& cmd) {
-  Result r;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(pipe);
-  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  return r;
-}
+using test_shell::Result;
+Result Shell(const std::string& cmd) { return test_shell::Run(cmd); }
 
 class EveryLevelInAWindow : public ::testing::TestWithParam<Level> {};
 

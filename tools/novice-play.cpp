@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app/asset_files.h"
+#include "app/guide_ui.h"
 #include "app/input_script.h"
 #include "app/level_guide.h"
 #include "app/session.h"
@@ -564,7 +565,7 @@ std::vector<Level> Levels() {
                  });
                }, 1200});
   v.push_back({"truck_steer",
-               "drags toward the nearest rider not yet run into; with none in sight drives on the way he was going",
+               "drags toward the nearest rider not yet run into; with none in sight, the way the edge arrow points (else on the way he was going)",
                {"Truck", "Rider"},
                [] {
                  auto hit = std::make_shared<std::map<std::string, bool>>();
@@ -577,7 +578,10 @@ std::vector<Level> Levels() {
                      if (d < 20.0f) (*hit)[n] = true;
                      else if (d < best) best = d, to = p;
                    }
+                   Vec2 tip;
                    if (best < 1e9f) *last = Sub(to, me);
+                   else if (game::PointerTip(t.session.scene().settings().screenSize, t.session.guide(), tip))
+                     to = Add(me, Mul(t.session.guide().pointer().dir, 60.0f));  // the arrow shows the way
                    else to = Add(me, *last);  // looking for more
                    return true;
                  });

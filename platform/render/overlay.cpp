@@ -54,6 +54,17 @@ ScreenMap MapScreen(const Vec2& screen, float width, float height) {
   return m;
 }
 
+UiFrame MapUi(const Vec2& screen, float width, float height) {
+  UiFrame f;
+  f.map = MapScreen(screen, width, height);
+  f.screen = screen;
+  if (f.map.left >= 0.0f || f.map.scale <= 0.0f) return f;
+  f.screen.x = width / f.map.scale;
+  f.offset = 0.5f * (screen.x - f.screen.x);
+  f.map.left = 0.0f;
+  return f;
+}
+
 UiMetrics ComputeUiMetrics(const Vec2& screen, int windowWidth, int windowHeight, int drawableWidth,
                            int drawableHeight, float dpi) {
   UiMetrics m;
@@ -67,6 +78,17 @@ UiMetrics ComputeUiMetrics(const Vec2& screen, int windowWidth, int windowHeight
 }
 
 Rect SliderTrack(const Vec2& s) { return {s.x * 0.15f, s.y * 0.1f - 10.0f, s.x * 0.85f, s.y * 0.1f + 10.0f}; }
+Rect SliderTrack(const Vec2& s, const UiFrame& ui) {
+  Rect r = SliderTrack(s);
+  if (ui.offset <= 0.0f) return r;
+  // Pulled in only as far as it must be: room for the knob at either end.
+  const float room = 24.0f;
+  r.x0 = std::max(r.x0, ui.offset + room);
+  r.x1 = std::min(r.x1, ui.offset + ui.screen.x - room);
+  // A sliver of a window has no room: the whole track, rather than none to
+  // divide by.
+  return r.x1 - r.x0 >= 1.0f ? r : SliderTrack(s);
+}
 Vec2 JoystickRest(const Vec2& s) { return {s.x * 0.5f, s.y * 0.2f}; }
 
 Overlay::~Overlay() { Shutdown(); }
@@ -157,6 +179,7 @@ void Overlay::DrawLevelUi(Scene& scene, const ControlsView& controls) {
   // The display may be any size (a resized window, a high-DPI screen):
   // scene pixels map to it by height, centred across, in ImGui's units.
   const ScreenMap map = MapScreen(screen, display.x, display.y);
+  const UiFrame ui = MapUi(screen, display.x, display.y);
   const float k = map.scale;
   auto at = [&](const Vec2& p) {
     const Vec2 s = map.ToSurface(p);
@@ -173,7 +196,7 @@ void Overlay::DrawLevelUi(Scene& scene, const ControlsView& controls) {
       if (auto* t = dynamic_cast<UIText*>(c.get())) {
         if (!t->text.empty()) texts.push_back(t);
       } else if (auto* s = dynamic_cast<Slider*>(c.get())) {
-        const Rect r = SliderTrack(screen);
+        const Rect r = SliderTrack(screen, ui);
         const float span = s->maxValue - s->minValue;
         const float f = span != 0.0f ? Clamp01((s->value - s->minValue) / span) : 0.0f;
         const ImVec2 a = at({r.x0, r.y1}), b = at({r.x1, r.y0});
@@ -206,12 +229,14 @@ void Overlay::DrawLevelUi(Scene& scene, const ControlsView& controls) {
   float ceiling = screen.y - std::max(0.0f, controls.reservedTop);  // scene pixels, y up
   for (const UIText* t : texts) {
     const float px = std::max(1.0f, t->fontSize * k);
-    const float wrap = (screen.x - 2.0f * (margin + pad)) * k;
+    const float wrap = (ui.screen.x - 2.0f * (margin + pad)) * k;
     const ImVec2 size = font->CalcTextSizeA(px, 1e9f, wrap, t->text.c_str());
     const float w = size.x / k, h = size.y / k;
     float cy = t->anchor.y * screen.y;
     cy = std::min(cy, ceiling - pad - 0.5f * h);
-    const float cx = std::clamp(t->anchor.x * screen.x, margin + pad + 0.5f * w, screen.x - margin - pad - 0.5f * w);
+    // Inside what the display shows of the screen, its sides maybe cropped.
+    const float cx = std::clamp(t->anchor.x * screen.x, ui.offset + margin + pad + 0.5f * w,
+                                ui.offset + ui.screen.x - margin - pad - 0.5f * w);
     ceiling = cy - 0.5f * h - pad - 6.0f;
     const ImVec2 p = at({cx - 0.5f * w, cy + 0.5f * h});
     dl->AddRectFilled(ImVec2(p.x - pad * k, p.y - pad * 0.6f * k), ImVec2(p.x + size.x + pad * k, p.y + size.y + pad * 0.6f * k),

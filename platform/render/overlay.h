@@ -33,6 +33,19 @@ struct ScreenMap {
 };
 ScreenMap MapScreen(const Vec2& screen, float width, float height);
 
+// Where the runner's own UI (buttons, hint, banner, menu) is laid out: the
+// part of the scene's screen the surface shows. On a surface narrower than
+// the screen's shape the sides are cropped, so the UI gets a screen as wide
+// as what is visible, drawn from the surface's left edge; the scene and the
+// pointer keep MapScreen. Same shape or wider: exactly MapScreen's.
+struct UiFrame {
+  ScreenMap map;   // UI pixels to the surface
+  Vec2 screen;     // the UI's screen, in scene pixels (its height the scene's)
+  float offset = 0.0f;  // scene x of the UI's x = 0
+  Vec2 FromScene(const Vec2& p) const { return {p.x - offset, p.y}; }
+};
+UiFrame MapUi(const Vec2& screen, float width, float height);
+
 // How big the 2D layer is drawn. ImGui lays out in display units (SDL's
 // window size: points on a high-DPI desktop, pixels on a phone and
 // offscreen), each drawn `framebufferScale` drawable pixels wide. The one
@@ -50,6 +63,8 @@ UiMetrics ComputeUiMetrics(const Vec2& screen, int windowWidth, int windowHeight
 
 // Where the slider's track is; the window hit-tests the same rectangle.
 Rect SliderTrack(const Vec2& screen);
+// The same, kept inside what `ui` shows of the screen (scene pixels).
+Rect SliderTrack(const Vec2& screen, const UiFrame& ui);
 // Where the joystick rests while no finger holds it.
 Vec2 JoystickRest(const Vec2& screen);
 
