@@ -141,8 +141,7 @@ bool DrawShots(const std::string& assets, const CatalogueEntry& entry, plat::ren
       while (session.scene().frameCount() < want) {
         const int64_t f = session.scene().frameCount() + 1;
         const double dt = input.Apply(f, raw, 1.0 / 60.0);
-        session.runtime().Frame(dt, raw);
-        session.guide().AfterFrame(raw, dt);
+        session.PlayFrame(dt, raw);
       }
       SheetShot shot;
       shot.script = script;

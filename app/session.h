@@ -40,6 +40,12 @@ class LevelSession {
   // calls guide().AfterFrame after each frame it plays.
   const LevelGuide& levelGuide() const { return levelGuide_; }
   GuideState& guide() { return guide_; }
+  // One frame as a headless player sees it: the level's frame, then the
+  // guide's look at it.
+  void PlayFrame(double dt, const plat::RawInput& raw) {
+    runtime_->Frame(dt, raw);
+    guide_.AfterFrame(raw, dt);
+  }
 
  private:
   plat::Registry registry_;

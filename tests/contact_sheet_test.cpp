@@ -65,8 +65,7 @@ TEST(Catalogue, NoButtonHintOrBannerCoversTheMainCharacterOnAnyListedFrame) {
         while (session.scene().frameCount() < want) {
           const int64_t f = session.scene().frameCount() + 1;
           const double dt = input.Apply(f, raw, 1.0 / 60.0);
-          session.runtime().Frame(dt, raw);
-          session.guide().AfterFrame(raw, dt);
+          session.PlayFrame(dt, raw);
         }
         plat::Vec2 at;
         std::string why;

@@ -637,8 +637,7 @@ int Play(const std::string& assets, const Level& level, const std::string& scrip
           break;
         }
       const plat::RawInput raw = finger.Frame(f, shown, radius, script);
-      session.runtime().Frame(1.0 / 60.0, raw);
-      session.guide().AfterFrame(raw, 1.0 / 60.0);
+      session.PlayFrame(1.0 / 60.0, raw);
     }
     const game::Ending* e = session.guide().outcome();
     if (e && e->kind == "win") wonOn = n;
